@@ -1,0 +1,37 @@
+// Build constants of the product: names of the game set, the client, the guards and the markers.
+// Every other file takes these names from here.
+#pragma once
+
+#include "deployment.h"
+
+#define STARTER_GAME_SET_NAME "rudedav-e"
+#define STARTER_CLIENT_NAME "wejscie"
+#define STARTER_LANGUAGE "pl"
+
+inline constexpr char GAME_SET_NAME[] = STARTER_GAME_SET_NAME;
+inline constexpr char CLIENT_NAME[] = STARTER_CLIENT_NAME;
+inline constexpr char LANGUAGE_CODE[] = STARTER_LANGUAGE;
+
+inline constexpr char STARTER_GUARD_NAME[] = "semafor_starter";
+inline constexpr char CLIENT_GUARD_NAME[] = "semafor_" STARTER_CLIENT_NAME;
+
+// Appended to the Program Files folder by the "uninstall" switch.
+inline constexpr char UNINSTALLER_COPY_NAME[] = "\\tarmelodeinstaler.exe";
+inline constexpr char STAGE_TWO_SWITCH[] = "/uninstall2";
+
+// Pre-install marker in the launcher's folder: its first line names the installer file.
+inline constexpr char PREINSTALL_MARKER[] = STARTER_GAME_SET_NAME ".x";
+// Install-format version file beside the marker.
+inline constexpr char VERSION_FILE[] = STARTER_GAME_SET_NAME ".ver";
+
+// Handed to the game client on every start.
+inline constexpr char CLIENT_ARGUMENTS[] =
+    "/starter:" STARTER_GAME_SET_NAME " /service_nln:TarmeloZabaweko#Bazaro /web:" STARTER_PORTAL_URL
+    " /lang:" STARTER_LANGUAGE;
+
+// Product folder below the Program Files (or chosen base) folder, and the Start-menu folder below
+// the shell's programs folder.
+inline constexpr char PRODUCT_SUBFOLDER[] = "\\Tarmelo Zabaweko\\Bazaro";
+inline constexpr char PRODUCT_FOLDER[] = "\\Tarmelo Zabaweko\\";
+inline constexpr char SHORTCUT_NAME[] = "Tarmelo Zabaweko Bazaro";
+inline constexpr char UNINSTALL_CAPTION[] = "Deinstalator";
