@@ -1,0 +1,21 @@
+// What the progress window shows, as plain values: its title texts and the geometry of the bar
+// it paints itself. No window calls here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// "Instalator Tarmelo Zabaweko [<text>]" (language "pl"), "Tarmelo Zabaweko Install [<text>]" ("en").
+std::string FormatStatusTitle(const std::string& language, const std::string& text);
+// The same with the item name and done ÷ 1024 right-aligned in 10 characters.
+std::string FormatProgressTitle(const std::string& language, const std::string& name, uint32_t done);
+
+struct BarRect {
+    int left, top, right, bottom;
+};
+
+// The painted part of the bar inside the progress control's rectangle (client coordinates).
+BarRect BarInnerRect(const BarRect& control);
+// Where the done part ends: inner left + width × position ÷ (upper − lower), truncated. An empty
+// or inverted range paints no done part.
+int BarSplit(const BarRect& inner, int lower, int upper, int position);

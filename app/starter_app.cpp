@@ -1,0 +1,122 @@
+#include "app/starter_app.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "app/constants.h"
+#include "app/progress_dlg.h"
+#include "framework/semaphore.h"
+#include "platform/opengl_check.h"
+#include "platform/paths.h"
+#include "platform/registry.h"
+#include "platform/text_file.h"
+
+int g_bStarterMode = 1;
+PixelFormatProbe g_pfnPixelFormatProbe = &DescribeScreenPixelFormat;
+
+namespace {
+
+constexpr int kGuardAttempts = 75;
+constexpr DWORD kGuardPauseMs = 10;
+constexpr DWORD kGuardWaitMs = 1500;
+
+const char kWindowsVersionKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+
+enum class GuardResult { Taken, NameInUse, WaitFailed };
+
+// Creates the named semaphore up to kGuardAttempts times while its name is in use, pausing between
+// attempts. On Taken the semaphore is returned still open and taken.
+GuardResult AcquireGuard(const char* name, std::unique_ptr<CSemaphore>& out) {
+    for (int attempt = 1;; ++attempt) {
+        auto guard = std::make_unique<CSemaphore>(1, 1, name);
+        // Any error at creation counts as "in use", also a name we may not open at all: a guard
+        // we cannot hold is treated like one somebody else holds, so start-up ends in an orderly
+        // way instead of running two starters side by side.
+        if (guard->NameExisted() || !guard->IsValid()) {
+            guard.reset();
+            if (attempt == kGuardAttempts) return GuardResult::NameInUse;
+            ::Sleep(kGuardPauseMs);
+            continue;
+        }
+        if (!guard->Lock(kGuardWaitMs)) return GuardResult::WaitFailed;
+        out = std::move(guard);
+        return GuardResult::Taken;
+    }
+}
+
+void DeletePreinstalledFile() {
+    std::string installer;
+    if (ReadTextFile(PREINSTALL_MARKER, installer, -1) && !installer.empty()) {
+        ::DeleteFileA(installer.c_str());
+    }
+}
+
+[[noreturn]] void StartUninstallerCopy() {
+    std::string programFiles;
+    ReadRegistryText(HKEY_LOCAL_MACHINE, kWindowsVersionKey, "ProgramFilesDir", programFiles);
+    const std::string target = programFiles + UNINSTALLER_COPY_NAME;
+    ::DeleteFileA(target.c_str());
+    std::string self;
+    GetProgramPath(self);
+    ::CopyFileA(self.c_str(), target.c_str(), FALSE);
+    ::ShellExecuteA(nullptr, "open", target.c_str(), STAGE_TWO_SWITCH, programFiles.c_str(), SW_SHOWNORMAL);
+    ::ExitProcess(0);
+}
+
+}  // namespace
+
+void CStarterCommandLineInfo::ParseParam(const char* pszParam, BOOL, BOOL) {
+    if (std::strcmp(pszParam, "delpreinstal") == 0) {
+        DeletePreinstalledFile();
+    } else if (std::strcmp(pszParam, "uninstall") == 0) {
+        g_bStarterMode = 0;
+        StartUninstallerCopy();
+    } else if (std::strcmp(pszParam, "uninstall2") == 0) {
+        g_bStarterMode = 0;
+    }
+}
+
+void LaunchClient() {
+    std::string root;
+    GetProgramFolder(root);
+    CutLastPathPart(root);
+    const std::string client = root + CLIENT_NAME + "/" + CLIENT_NAME + ".exe";
+    const std::string folder = std::string("../") + CLIENT_NAME + "/";
+    ::ShellExecuteA(nullptr, "open", client.c_str(), CLIENT_ARGUMENTS, folder.c_str(), SW_SHOWNORMAL);
+}
+
+bool RunSingleInstanceGuards() {
+    // Held, taken, until the process ends: it tells later starters that this one runs.
+    static std::unique_ptr<CSemaphore> starterGuard;
+    if (AcquireGuard(STARTER_GUARD_NAME, starterGuard) != GuardResult::Taken) return false;
+
+    // Only probed: a running client holds this name, and then the client is simply started again.
+    std::unique_ptr<CSemaphore> clientGuard;
+    const GuardResult client = AcquireGuard(CLIENT_GUARD_NAME, clientGuard);
+    clientGuard.reset();
+    if (client != GuardResult::Taken) {
+        LaunchClient();
+        return false;
+    }
+    return true;
+}
+
+BOOL CStarterApp::InitInstance() {
+    CStarterCommandLineInfo commandLine;
+    ParseCommandLine(commandLine);
+
+    if (g_bStarterMode == 1 && !RunSingleInstanceGuards()) return FALSE;
+
+    ::InitCommonControls();
+    CheckOpenGLSupport(g_pfnPixelFormatProbe);
+
+    CProgressDlg window;
+    m_pMainWnd = &window;
+    window.DoModal();
+    m_pMainWnd = nullptr;
+    return FALSE;
+}

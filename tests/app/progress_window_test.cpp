@@ -1,0 +1,177 @@
+// The real progress window, driven by a scripted job, read back from the X server.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/constants.h"
+#include "app/progress_view.h"
+#include "app/report_messages.h"
+#include "tests/app/harness.h"
+
+using namespace harness;
+
+namespace {
+
+constexpr COLORREF kOrange = RGB(253, 173, 0);
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+
+// The scripted program installed as the launcher "rudedav-e.exe" in <temp>\rudedav-e\, run there.
+class ProgressWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        launcherFolder_ = temp_ / "rudedav-e";
+        ::CreateDirectoryA(launcherFolder_.c_str(), nullptr);
+        ASSERT_TRUE(CopyProgram(ScriptedExe(), launcherFolder_ + "\\rudedav-e.exe"));
+    }
+    void TearDown() override { driver::KillAll("wejscie.exe"); }
+
+    // Starts the program with the script and waits for its window.
+    HWND Start(const std::string& script) {
+        WriteFile(temp_ / "script.txt", script);
+        driver::StartOptions options;
+        options.commandLine = "\"" + launcherFolder_ + "\\rudedav-e.exe\"";
+        options.workingFolder = launcherFolder_;
+        options.environment = {{"STARTER_TEST_SCRIPT", temp_ / "script.txt"},
+                               {"STARTER_TEST_RESULTS", temp_ / "results.txt"},
+                               {"STARTER_TRACE_FILE", temp_ / "trace.txt"},
+                               {"STARTER_CLIENT_RECORD_DIR", temp_.path()},
+                               {"STARTER_TEST_PIXEL_FLAGS", "0x25"}};
+        process_ = driver::Process::Start(options);
+        EXPECT_TRUE(process_.ok());
+        return driver::WaitWindowPrefix(kProgressTitle, 10000, process_.pid());
+    }
+
+    std::vector<std::string> Results() const { return ReadLines(temp_ / "results.txt"); }
+
+    // The painted bar's rectangle in client coordinates of the window.
+    static BarRect Inner(HWND window) {
+        RECT control{};
+        ::GetWindowRect(::GetDlgItem(window, 1000), &control);
+        ::MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&control), 2);
+        return BarInnerRect({control.left, control.top, control.right, control.bottom});
+    }
+
+    TempFolder temp_;
+    std::string launcherFolder_;
+    driver::Process process_;
+};
+
+bool Inside(const BarRect& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
+
+// Every pixel outside the bar equals the reference picture; inside it, orange up to the split and
+// black after it.
+void ExpectBar(const driver::Image& image, const driver::Image& reference, const BarRect& inner, int split) {
+    ASSERT_FALSE(image.empty());
+    ASSERT_EQ(image.width(), reference.width());
+    ASSERT_EQ(image.height(), reference.height());
+    int wrong = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const COLORREF expected =
+                Inside(inner, x, y) ? (x < split ? kOrange : kBlack) : reference.Pixel(x, y);
+            if (image.Pixel(x, y) != expected && ++wrong <= 5) {
+                ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex << image.Pixel(x, y)
+                              << " expected " << expected;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+}  // namespace
+
+TEST_F(ProgressWindow, TitlesAndBarFollowTheReports) {
+    Gate g1("starter-test-g1"), g2("starter-test-g2"), g3("starter-test-g3");
+    HWND window = Start(
+        "status otwieranie x\nwait starter-test-g1\n"
+        "progress a.dat 4096 2048\nwait starter-test-g2\n"
+        "progress a.dat 4096 1023\nwait starter-test-g3\n"
+        "progress empty.dat 0 0\n"
+        "ena 0 5\nfiledone a.dat 0\nupdateerror -3\n");
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(driver::WaitWindow("Instalator Tarmelo Zabaweko [otwieranie x]", 5000, process_.pid()), nullptr);
+
+    // Before any progress the bar is all black over the stretched banner.
+    const BarRect inner = Inner(window);
+    ASSERT_GT(inner.right - inner.left, 100);
+    const driver::Image before = driver::CaptureClient(window);
+    ASSERT_FALSE(before.empty());
+    for (int x = inner.left; x < inner.right; ++x) ASSERT_EQ(before.Pixel(x, inner.top), kBlack) << x;
+
+    g1.Open();
+    ASSERT_NE(driver::WaitWindow("Instalator Tarmelo Zabaweko [a.dat          2 KB]", 5000, process_.pid()), nullptr);
+    const int half = inner.left + (inner.right - inner.left) * 2048 / 4096;
+    ExpectBar(driver::CaptureClient(window), before, inner, half);
+
+    g2.Open();
+    ASSERT_NE(driver::WaitWindow("Instalator Tarmelo Zabaweko [a.dat          0 KB]", 5000, process_.pid()), nullptr);
+    ExpectBar(driver::CaptureClient(window), before, inner, inner.left + (inner.right - inner.left) * 1023 / 4096);
+
+    // A report of an empty item: empty bar, no crash, and the ignored reports change nothing.
+    g3.Open();
+    ASSERT_NE(driver::WaitWindow("Instalator Tarmelo Zabaweko [empty.dat          0 KB]", 5000, process_.pid()),
+              nullptr);
+    for (int i = 0; i < 100 && (Results().empty() || Results().back() != "end"); ++i) ::Sleep(50);
+    ExpectBar(driver::CaptureClient(window), before, inner, inner.left);
+    EXPECT_EQ(driver::WindowTitle(window), "Instalator Tarmelo Zabaweko [empty.dat          0 KB]");
+
+    const std::vector<std::string> expected = {"mode 1",     "status 1", "progress 1", "progress 1", "progress 1",
+                                               "ena 1",      "filedone 1", "updateerror 1", "end"};
+    EXPECT_EQ(Results(), expected);
+
+    // Reports the window does not act on get the default processing's 0.
+    EXPECT_EQ(::SendMessageA(window, WM_STARTER_ENA, 0, 5), 0);
+    EXPECT_EQ(::SendMessageA(window, WM_STARTER_UPDATE_ERROR, 1, static_cast<LPARAM>(-3)), 0);
+
+    // Enter closes at once, without a question.
+    ASSERT_TRUE(driver::PressRealKey(window, driver::Key::Enter));
+    EXPECT_TRUE(process_.WaitExit(5000).has_value());
+}
+
+TEST_F(ProgressWindow, CloseRequestsAskFirst) {
+    Gate g1("starter-test-ask");
+    HWND window = Start("status krok 1\nwait starter-test-ask\nstatus krok 2\n");
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(driver::WaitWindow("Instalator Tarmelo Zabaweko [krok 1]", 5000, process_.pid()), nullptr);
+
+    // Esc: the question, in a box captioned with the program's name; No keeps everything running.
+    ASSERT_TRUE(driver::PressRealKey(window, driver::Key::Escape));
+    HWND box = driver::WaitMessageBox("rudedav-e", 5000, process_.pid());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(driver::MessageBoxText(box), "Czy na pewno chcesz przerwać działanie programu?");
+    ASSERT_TRUE(driver::AnswerMessageBox(box, IDNO));
+    ASSERT_TRUE(driver::WaitGone(box, 5000));
+    g1.Open();
+    EXPECT_NE(driver::WaitWindow("Instalator Tarmelo Zabaweko [krok 2]", 5000, process_.pid()), nullptr);
+    EXPECT_FALSE(process_.WaitExit(200).has_value());
+
+    // The close box asks the same; Yes ends the program.
+    ASSERT_TRUE(driver::PostClose(window));
+    box = driver::WaitMessageBox("rudedav-e", 5000, process_.pid());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(driver::MessageBoxText(box), "Czy na pewno chcesz przerwać działanie programu?");
+    ASSERT_TRUE(driver::AnswerMessageBox(box, IDYES));
+    EXPECT_TRUE(process_.WaitExit(5000).has_value());
+}
+
+TEST_F(ProgressWindow, LaunchStartsTheClientAndClosesWithoutQuestion) {
+    const std::string clientFolder = temp_ / "wejscie";
+    ::CreateDirectoryA(clientFolder.c_str(), nullptr);
+    const std::string client = clientFolder + "\\wejscie.exe";
+    ASSERT_TRUE(CopyProgram(SampleClientExe(), client));
+
+    HWND window = Start("status gotowe\nlaunch " + client + "|" + clientFolder + "\\\n");
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(process_.WaitExit(10000).has_value());
+
+    for (int i = 0; i < 200 && !FileExists(temp_ / "wejscie-run.txt"); ++i) ::Sleep(50);
+    const std::vector<std::string> record = ReadLines(temp_ / "wejscie-run.txt");
+    ASSERT_GE(record.size(), 2u);
+    EXPECT_EQ(record[0], std::string("args=") + "/starter:rudedav-e /service_nln:TarmeloZabaweko#Bazaro /web:" +
+                             STARTER_PORTAL_URL + " /lang:pl");
+    EXPECT_EQ(record[1], "cwd=" + clientFolder);
+
+    const std::vector<std::string> trace = ReadLines(temp_ / "trace.txt");
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "Odpalam: " + client), trace.end());
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "gotowe"), trace.end());
+}

@@ -1,0 +1,21 @@
+// The application object of the scripted test program (the real one, around a scripted job).
+#include <cstdlib>
+
+#include "app/starter_app.h"
+
+namespace {
+// STARTER_TEST_PIXEL_FLAGS stands in for the screen's first pixel format, so that tests can
+// show both outcomes of the OpenGL check on any X server.
+PixelFormatInfo PixelFormatFromEnvironment() {
+    const char* flags = std::getenv("STARTER_TEST_PIXEL_FLAGS");
+    return {true, static_cast<std::uint32_t>(std::strtoul(flags, nullptr, 0))};
+}
+
+struct PixelFormatSeam {
+    PixelFormatSeam() {
+        if (std::getenv("STARTER_TEST_PIXEL_FLAGS")) g_pfnPixelFormatProbe = &PixelFormatFromEnvironment;
+    }
+} g_seam;
+}  // namespace
+
+CStarterApp theApp;

@@ -1,0 +1,184 @@
+// Start-up as a user meets it: switches, the two guards, the direct client launch and the OpenGL
+// warning, each with real processes in this prefix.
+#include <gtest/gtest.h>
+
+#include "tests/app/harness.h"
+
+using namespace harness;
+
+namespace {
+
+const char kProgramFilesCopy[] = "C:\\Program Files\\tarmelodeinstaler.exe";
+
+// The launcher's folder <temp>\rudedav-e\ with the scripted program as "rudedav-e.exe".
+class Startup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        launcherFolder_ = temp_ / "rudedav-e";
+        ::CreateDirectoryA(launcherFolder_.c_str(), nullptr);
+        ASSERT_TRUE(CopyProgram(ScriptedExe(), launcherFolder_ + "\\rudedav-e.exe"));
+    }
+    void TearDown() override {
+        driver::KillAll("wejscie.exe");
+        driver::KillAll("tarmelodeinstaler.exe");
+        ::DeleteFileA(kProgramFilesCopy);
+    }
+
+    driver::Process Run(const std::string& arguments, const std::string& results = "results.txt",
+                        const std::string& pixelFlags = "0x25") {
+        WriteFile(temp_ / "script.txt", "wait starter-test-never\n");
+        driver::StartOptions options;
+        options.commandLine = "\"" + launcherFolder_ + "\\rudedav-e.exe\" " + arguments;
+        options.workingFolder = launcherFolder_;
+        options.environment = {{"STARTER_TEST_SCRIPT", temp_ / "script.txt"},
+                               {"STARTER_TEST_RESULTS", temp_ / results},
+                               {"STARTER_CLIENT_RECORD_DIR", temp_.path()},
+                               {"STARTER_TEST_PIXEL_FLAGS", pixelFlags}};
+        return driver::Process::Start(options);
+    }
+
+    // The run mode the job saw, once the progress window is up: "mode 1" or "mode 0".
+    std::string ModeOf(driver::Process& process, const std::string& results = "results.txt") {
+        if (!driver::WaitWindowPrefix(kProgressTitle, 10000, process.pid())) return "no window";
+        for (int i = 0; i < 100 && ReadLines(temp_ / results).empty(); ++i) ::Sleep(50);
+        const auto lines = ReadLines(temp_ / results);
+        return lines.empty() ? "no job" : lines.front();
+    }
+
+    TempFolder temp_;
+    std::string launcherFolder_;
+};
+
+}  // namespace
+
+TEST_F(Startup, SwitchWordsMatchExactlyAndCaseSensitively) {
+    struct Case {
+        const char* arguments;
+        const char* mode;
+    };
+    const Case cases[] = {
+        {"", "mode 1"},          {"/UNINSTALL", "mode 1"}, {"Uninstall2", "mode 1"},
+        {"//uninstall2", "mode 1"}, {"uninstall2", "mode 0"}, {"-uninstall2", "mode 0"},
+        {"/uninstall2", "mode 0"},
+    };
+    for (const Case& c : cases) {
+        ::DeleteFileA((temp_ / "results.txt").c_str());
+        driver::Process process = Run(c.arguments);
+        EXPECT_EQ(ModeOf(process), c.mode) << "arguments: " << c.arguments;
+        process.Kill();
+    }
+    EXPECT_FALSE(FileExists(kProgramFilesCopy));
+}
+
+TEST_F(Startup, DeletePreinstalledFileNamedByTheMarker) {
+    const std::string installer = temp_ / "instalator.exe";
+    WriteFile(installer, "x");
+    WriteFile(launcherFolder_ + "\\rudedav-e.x", installer + "\n");
+
+    // Together with "uninstall2" both act: the file goes and the uninstall mode is chosen.
+    driver::Process process = Run("/uninstall2 /delpreinstal");
+    EXPECT_EQ(ModeOf(process), "mode 0");
+    EXPECT_FALSE(FileExists(installer));
+    process.Kill();
+
+    // An empty marker deletes nothing; start-up goes on as a starter.
+    WriteFile(installer, "x");
+    WriteFile(launcherFolder_ + "\\rudedav-e.x", "");
+    ::DeleteFileA((temp_ / "results.txt").c_str());
+    process = Run("-delpreinstal");
+    EXPECT_EQ(ModeOf(process), "mode 1");
+    EXPECT_TRUE(FileExists(installer));
+}
+
+TEST_F(Startup, UninstallCopiesItselfAndEndsBeforeLaterArguments) {
+    const std::string installer = temp_ / "instalator.exe";
+    WriteFile(installer, "x");
+    WriteFile(launcherFolder_ + "\\rudedav-e.x", installer + "\n");
+
+    driver::Process process = Run("/uninstall /delpreinstal");
+    const auto code = process.WaitExit(10000);
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 0u);
+    EXPECT_TRUE(FileExists(installer)) << "arguments after uninstall must not be handled";
+    EXPECT_EQ(ReadFile(kProgramFilesCopy), ReadFile(launcherFolder_ + "\\rudedav-e.exe"));
+
+    // The copy runs from the Program Files folder as the second stage.
+    HWND second = driver::WaitWindowPrefix(kProgressTitle, 10000);
+    ASSERT_NE(second, nullptr);
+    for (int i = 0; i < 100 && ReadLines(temp_ / "results.txt").empty(); ++i) ::Sleep(50);
+    const auto lines = ReadLines(temp_ / "results.txt");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "mode 0");
+}
+
+TEST_F(Startup, SecondStarterGivesUpSilentlyWhileTheFirstRuns) {
+    driver::Process first = Run("", "first.txt");
+    ASSERT_EQ(ModeOf(first, "first.txt"), "mode 1");
+
+    const DWORD started = ::GetTickCount();
+    driver::Process second = Run("", "second.txt");
+    const auto code = second.WaitExit(15000);
+    const DWORD elapsed = ::GetTickCount() - started;
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 0u);
+    EXPECT_FALSE(FileExists(temp_ / "second.txt")) << "the second starter must not run a job";
+    // It waited through its attempts (74 pauses of 10 ms) instead of giving up at once.
+    EXPECT_GE(elapsed, 700u);
+}
+
+TEST_F(Startup, StarterProceedsWhenTheHolderEndsInTime) {
+    HANDLE holder = ::CreateSemaphoreA(nullptr, 1, 1, "semafor_starter");
+    ASSERT_NE(holder, nullptr);
+    driver::Process process = Run("");
+    ::Sleep(200);
+    ::CloseHandle(holder);
+    EXPECT_EQ(ModeOf(process), "mode 1");
+}
+
+TEST_F(Startup, RunningClientIsStartedAgainWithoutUpdate) {
+    // The client's folder beside the launcher's, as installed.
+    const std::string clientFolder = temp_ / "wejscie";
+    ::CreateDirectoryA(clientFolder.c_str(), nullptr);
+    ASSERT_TRUE(CopyProgram(SampleClientExe(), clientFolder + "\\wejscie.exe"));
+    ASSERT_TRUE(CopyProgram(StarterExe(), launcherFolder_ + "\\rudedav-e.exe"));
+
+    HANDLE running = ::CreateSemaphoreA(nullptr, 1, 1, "semafor_wejscie");
+    ASSERT_NE(running, nullptr);
+    driver::Process process = Run("");
+    const auto code = process.WaitExit(15000);
+    ::CloseHandle(running);
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 0u);
+
+    for (int i = 0; i < 200 && !FileExists(temp_ / "wejscie-run.txt"); ++i) ::Sleep(50);
+    const std::vector<std::string> record = ReadLines(temp_ / "wejscie-run.txt");
+    ASSERT_GE(record.size(), 2u);
+    EXPECT_EQ(record[0], std::string("args=/starter:rudedav-e /service_nln:TarmeloZabaweko#Bazaro /web:") +
+                             STARTER_PORTAL_URL + " /lang:pl");
+    EXPECT_EQ(record[1], "cwd=" + clientFolder);
+    EXPECT_EQ(driver::WaitWindowPrefix(kProgressTitle, 300, process.pid()), nullptr);
+}
+
+TEST_F(Startup, OpenGlWarningOnlyForTheGenericFormat) {
+    const char kWarning[] =
+        "      Aby zagrać w nasze gry musisz mieć\nkarte graficzną obsługującą standard OpenGL!\n"
+        "Ściągnij aktualny sterownik ze strony producenta,\nlub zmień karte graficzną na nowszą.\n"
+        "Jeśli tego nie zrobisz gry mogą działać wolno.\n                               Zespół Tarmelo";
+    // Generic format: the warning, then start-up goes on; also in the uninstaller's second stage.
+    for (const char* arguments : {"", "/uninstall2"}) {
+        ::DeleteFileA((temp_ / "results.txt").c_str());
+        driver::Process process = Run(arguments, "results.txt", "0x40");
+        HWND box = driver::WaitMessageBox("rudedav-e", 10000, process.pid());
+        ASSERT_NE(box, nullptr) << arguments;
+        EXPECT_EQ(driver::MessageBoxText(box), kWarning);
+        EXPECT_EQ(driver::WaitWindowPrefix(kProgressTitle, 200, process.pid()), nullptr)
+            << "the window opens only after the warning";
+        ASSERT_TRUE(driver::AnswerMessageBox(box, IDOK));
+        EXPECT_EQ(ModeOf(process), arguments[0] ? "mode 0" : "mode 1");
+        process.Kill();
+    }
+    // A hardware format: no box, the window comes straight up.
+    driver::Process process = Run("", "hw.txt", "0x25");
+    EXPECT_EQ(ModeOf(process, "hw.txt"), "mode 1");
+    EXPECT_EQ(driver::WaitMessageBox("rudedav-e", 200, process.pid()), nullptr);
+}
