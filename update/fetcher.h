@@ -1,0 +1,27 @@
+// Downloads one file from the update servers to a local path: primary first, the secondary for
+// good once the primary fails, ".comp" variants of ".pack"/".exe" names, gzip bodies unpacked.
+#pragma once
+
+#include <string>
+
+// Base URLs (ending in "/g/") and virtual-host names of the two mirrors. Set before the first
+// fetch and not changed while a fetch runs; tests point them at loopback servers.
+struct UpdateServers {
+    std::string primaryBaseUrl;
+    std::string secondaryBaseUrl;
+    std::string primaryHost;
+    std::string secondaryHost;
+};
+// Starts with the build's deployment values.
+UpdateServers& GetUpdateServers();
+
+// 1 once the process has switched to the secondary server; never cleared while it runs.
+extern int g_bUseSecondary;
+
+// Fetches primaryUrl (or secondaryUrl once the process uses the secondary) into localPath.
+// Returns 0 on success; -1 local file / decompression failure, -2 no internet handle,
+// -3 request failed with no further fallback or a short body, -5 folders not creatable.
+// Reports "otwieranie <primaryUrl>", byte progress and the finished file to the progress window.
+// Runs on the calling worker thread; not on two threads at once.
+int FetchFile(const std::string& localPath, const std::string& primaryUrl, const std::string& secondaryUrl, int tag,
+              int noVariant);
