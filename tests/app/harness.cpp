@@ -52,6 +52,15 @@ std::vector<std::string> ReadLines(const std::string& path) {
     return lines;
 }
 
+ClientRecord ReadClientRecord(const std::string& path) {
+    ClientRecord record;
+    for (const std::string& line : ReadLines(path)) {
+        if (line.rfind("args=", 0) == 0) record.args = line.substr(5);
+        if (line.rfind("cwd=", 0) == 0) record.cwd = line.substr(4);
+    }
+    return record;
+}
+
 bool CopyProgram(const std::string& from, const std::string& to) { return ::CopyFileA(from.c_str(), to.c_str(), FALSE); }
 
 std::string StarterExe() { return driver::UnixToWinePath(STARTER_EXE); }

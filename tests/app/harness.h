@@ -32,6 +32,13 @@ bool FileExists(const std::string& path);
 std::vector<std::string> ReadLines(const std::string& path);
 bool CopyProgram(const std::string& from, const std::string& to);
 
+// What the sample game client recorded about its start (empty fields when it did not).
+struct ClientRecord {
+    std::string args;  // the command line after the program name
+    std::string cwd;   // its current folder
+};
+ClientRecord ReadClientRecord(const std::string& path);
+
 // Windows paths of the programs built with the tests.
 std::string StarterExe();
 std::string ScriptedExe();

@@ -26,7 +26,7 @@ protected:
     void TearDown() override { driver::KillAll("wejscie.exe"); }
 
     // Starts the program with the script and waits for its window.
-    HWND Start(const std::string& script) {
+    HWND Start(const std::string& script, bool waitForWindow = true) {
         WriteFile(temp_ / "script.txt", script);
         driver::StartOptions options;
         options.commandLine = "\"" + launcherFolder_ + "\\rudedav-e.exe\"";
@@ -38,7 +38,7 @@ protected:
                                {"STARTER_TEST_PIXEL_FLAGS", "0x25"}};
         process_ = driver::Process::Start(options);
         EXPECT_TRUE(process_.ok());
-        return driver::WaitWindowPrefix(kProgressTitle, 10000, process_.pid());
+        return waitForWindow ? driver::WaitWindowPrefix(kProgressTitle, 10000, process_.pid()) : nullptr;
     }
 
     std::vector<std::string> Results() const { return ReadLines(temp_ / "results.txt"); }
@@ -160,16 +160,15 @@ TEST_F(ProgressWindow, LaunchStartsTheClientAndClosesWithoutQuestion) {
     const std::string client = clientFolder + "\\wejscie.exe";
     ASSERT_TRUE(CopyProgram(SampleClientExe(), client));
 
-    HWND window = Start("status gotowe\nlaunch " + client + "|" + clientFolder + "\\\n");
-    ASSERT_NE(window, nullptr);
+    // The window may be gone before anybody sees it: the launch closes it at once.
+    Start("status gotowe\nlaunch " + client + "|" + clientFolder + "\\\n", false);
     EXPECT_TRUE(process_.WaitExit(10000).has_value());
 
     for (int i = 0; i < 200 && !FileExists(temp_ / "wejscie-run.txt"); ++i) ::Sleep(50);
-    const std::vector<std::string> record = ReadLines(temp_ / "wejscie-run.txt");
-    ASSERT_GE(record.size(), 2u);
-    EXPECT_EQ(record[0], std::string("args=") + "/starter:rudedav-e /service_nln:TarmeloZabaweko#Bazaro /web:" +
-                             STARTER_PORTAL_URL + " /lang:pl");
-    EXPECT_EQ(record[1], "cwd=" + clientFolder);
+    const ClientRecord record = ReadClientRecord(temp_ / "wejscie-run.txt");
+    EXPECT_EQ(record.args, std::string("/starter:rudedav-e /service_nln:TarmeloZabaweko#Bazaro /web:") +
+                               STARTER_PORTAL_URL + " /lang:pl");
+    EXPECT_EQ(record.cwd, clientFolder);
 
     const std::vector<std::string> trace = ReadLines(temp_ / "trace.txt");
     EXPECT_NE(std::find(trace.begin(), trace.end(), "Odpalam: " + client), trace.end());

@@ -2,6 +2,7 @@
 // warning, each with real processes in this prefix.
 #include <gtest/gtest.h>
 
+#include "deployment.h"
 #include "tests/app/harness.h"
 
 using namespace harness;
@@ -151,11 +152,10 @@ TEST_F(Startup, RunningClientIsStartedAgainWithoutUpdate) {
     EXPECT_EQ(*code, 0u);
 
     for (int i = 0; i < 200 && !FileExists(temp_ / "wejscie-run.txt"); ++i) ::Sleep(50);
-    const std::vector<std::string> record = ReadLines(temp_ / "wejscie-run.txt");
-    ASSERT_GE(record.size(), 2u);
-    EXPECT_EQ(record[0], std::string("args=/starter:rudedav-e /service_nln:TarmeloZabaweko#Bazaro /web:") +
+    const ClientRecord record = ReadClientRecord(temp_ / "wejscie-run.txt");
+    EXPECT_EQ(record.args, std::string("/starter:rudedav-e /service_nln:TarmeloZabaweko#Bazaro /web:") +
                              STARTER_PORTAL_URL + " /lang:pl");
-    EXPECT_EQ(record[1], "cwd=" + clientFolder);
+    EXPECT_EQ(record.cwd, clientFolder);
     EXPECT_EQ(driver::WaitWindowPrefix(kProgressTitle, 300, process.pid()), nullptr);
 }
 
