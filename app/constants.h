@@ -21,8 +21,12 @@ inline constexpr char STAGE_TWO_SWITCH[] = "/uninstall2";
 
 // Pre-install marker in the launcher's folder: its first line names the installer file.
 inline constexpr char PREINSTALL_MARKER[] = STARTER_GAME_SET_NAME ".x";
-// Install-format version file beside the marker.
+// Install-format version file beside the marker, and the version this release writes into it.
 inline constexpr char VERSION_FILE[] = STARTER_GAME_SET_NAME ".ver";
+inline constexpr char INSTALL_FORMAT_VERSION[] = "66";
+
+// Suffix of the game set's top manifest: the client name + this + ".cfg" ("wejscie-g.cfg").
+inline constexpr char GAME_SET_SUFFIX[] = "-g";
 
 // Handed to the game client on every start.
 inline constexpr char CLIENT_ARGUMENTS[] =
