@@ -14,7 +14,7 @@ function(starter_native_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
   gtest_discover_tests(${name} TEST_PREFIX "native." DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "native;${T_LABELS}")
+    PROPERTIES LABELS native)
 endfunction()
 
 function(starter_win_test name)
@@ -25,5 +25,5 @@ function(starter_win_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
   gtest_discover_tests(${name} TEST_PREFIX "win." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "wine;${T_LABELS}" TIMEOUT 120)
+    PROPERTIES LABELS wine TIMEOUT 120)
 endfunction()
