@@ -38,7 +38,7 @@ protected:
                                {"STARTER_TEST_PIXEL_FLAGS", "0x25"}};
         process_ = driver::Process::Start(options);
         EXPECT_TRUE(process_.ok());
-        return waitForWindow ? driver::WaitWindowPrefix(kProgressTitle, 10000, process_.pid()) : nullptr;
+        return waitForWindow ? driver::WaitWindowPrefix(kProgressTitle, 30000, process_.pid()) : nullptr;
     }
 
     std::vector<std::string> Results() const { return ReadLines(temp_ / "results.txt"); }

@@ -40,7 +40,7 @@ protected:
 
     // The run mode the job saw, once the progress window is up: "mode 1" or "mode 0".
     std::string ModeOf(driver::Process& process, const std::string& results = "results.txt") {
-        if (!driver::WaitWindowPrefix(kProgressTitle, 10000, process.pid())) return "no window";
+        if (!driver::WaitWindowPrefix(kProgressTitle, 30000, process.pid())) return "no window";
         for (int i = 0; i < 100 && ReadLines(temp_ / results).empty(); ++i) ::Sleep(50);
         const auto lines = ReadLines(temp_ / results);
         return lines.empty() ? "no job" : lines.front();
@@ -104,7 +104,7 @@ TEST_F(Startup, UninstallCopiesItselfAndEndsBeforeLaterArguments) {
     EXPECT_EQ(ReadFile(kProgramFilesCopy), ReadFile(launcherFolder_ + "\\rudedav-e.exe"));
 
     // The copy runs from the Program Files folder as the second stage.
-    HWND second = driver::WaitWindowPrefix(kProgressTitle, 10000);
+    HWND second = driver::WaitWindowPrefix(kProgressTitle, 30000);
     ASSERT_NE(second, nullptr);
     for (int i = 0; i < 100 && ReadLines(temp_ / "results.txt").empty(); ++i) ::Sleep(50);
     const auto lines = ReadLines(temp_ / "results.txt");

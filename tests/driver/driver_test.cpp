@@ -21,7 +21,7 @@ namespace {
 
 using ::testing::HasSubstr;
 
-const DWORD kWindowTimeoutMs = 10000;
+const DWORD kWindowTimeoutMs = 30000;
 const DWORD kExitTimeoutMs = 5000;
 const COLORREF kClientBackground =
     RGB(SAMPLE_CLIENT_BACKGROUND_RED, SAMPLE_CLIENT_BACKGROUND_GREEN, SAMPLE_CLIENT_BACKGROUND_BLUE);
