@@ -1,0 +1,683 @@
+#include "publish/publisher.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "publish/cp1250.h"
+#include "publish/file_io.h"
+#include "publish/gzip_stream.h"
+#include "publish/manifest_text.h"
+#include "publish/pack_writer.h"
+#include "publish/sha256.h"
+#include "publish/state.h"
+
+namespace {
+
+std::int64_t NowNs() {
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+bool LstatOutput(const std::string& path, OutputRecord& record) {
+  struct stat info;
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  record.size = static_cast<std::uint64_t>(info.st_size);
+  record.mtimeNs = std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+  record.inode = info.st_ino;
+  return true;
+}
+
+std::string RealPath(const std::string& path) {
+  char resolved[PATH_MAX];
+  return ::realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
+}
+
+bool Inside(const std::string& inner, const std::string& outer) {
+  return inner == outer || inner.compare(0, outer.size() + 1, outer + "/") == 0;
+}
+
+// Every regular file below folder, as paths relative to it.
+void ListFiles(const std::string& folder, const std::string& relative, std::vector<std::string>& files) {
+  DIR* dir = opendir((folder + "/" + relative).c_str());
+  if (!dir) return;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat info;
+    const std::string child = relative.empty() ? name : relative + "/" + name;
+    if (::lstat((folder + "/" + child).c_str(), &info) != 0) continue;
+    if (S_ISDIR(info.st_mode))
+      ListFiles(folder, child, files);
+    else
+      files.push_back(child);
+  }
+  closedir(dir);
+}
+
+// The identity of a pack's input: its entries' names, sizes and content digests in order.
+std::string EntryListDigest(const std::vector<std::pair<std::string, std::string>>& entries) {
+  CSha256 digest;
+  for (const auto& [name, sha] : entries) {
+    const std::string line = name + " " + sha + "\n";
+    digest.Update(line.data(), line.size());
+  }
+  return CSha256::ToHex(digest.Finish());
+}
+
+// Turns the bytes a player must end up with into the staged plain file and, when the client
+// asks for one, the staged ".comp" variant.
+class CServedFileWriter {
+ public:
+  CServedFileWriter(std::string plainPath, std::string variantPath)
+      : m_plainPath(std::move(plainPath)), m_variantPath(std::move(variantPath)) {}
+
+  bool Consume(const unsigned char* data, std::size_t size) {
+    m_content.Update(data, size);
+    if (!m_started) {
+      // Whether to wrap depends on the first two bytes; hold them back until they are known.
+      const std::size_t take = std::min<std::size_t>(2 - m_pending.size(), size);
+      m_pending.append(reinterpret_cast<const char*>(data), take);
+      data += take;
+      size -= take;
+      if (m_pending.size() < 2) return true;
+      if (!Start()) return false;
+    }
+    return Emit(data, size);
+  }
+
+  // Ends both files. On success content holds the SHA-256 of the bytes consumed and
+  // variantIsCopy tells that the variant is a hard link to the plain file.
+  bool Finish(std::string& content, std::string& error) {
+    if (!m_started && !Start()) return Failed(error);
+    if (m_plainGzip && !m_plainGzip->Finish()) return Failed(error);
+    if (m_variantGzip && !m_variantGzip->Finish()) return Failed(error);
+    if (!m_plain.Close(false, error)) return Failed(error);
+    if (m_variantGzip && !m_variant.Close(false, error)) return Failed(error);
+    content = CSha256::ToHex(m_content.Finish());
+    if (!m_variantPath.empty() && (!m_variantGzip || m_variant.Size() >= m_plain.Size())) {
+      // A variant no smaller than the file is served as the file itself: the client keeps
+      // non-gzip bytes as they come, and a ".comp" the primary mirror lacked would move the
+      // client to the secondary mirror for the rest of its run.
+      if (m_variantGzip) ::unlink(m_variantPath.c_str());
+      if (::link(m_plainPath.c_str(), m_variantPath.c_str()) != 0) {
+        error = m_variantPath + ": cannot be linked: " + ErrnoText(errno);
+        return false;
+      }
+    }
+    return true;
+  }
+
+  std::uint64_t PlainSize() const { return m_plain.Size(); }
+  // Why Consume or Finish failed.
+  std::string Error() const { return m_error.empty() ? "cannot be written" : m_error; }
+
+ private:
+  bool Failed(std::string& error) {
+    if (error.empty()) error = Error();
+    return false;
+  }
+
+  bool Start() {
+    m_started = true;
+    if (!m_plain.Create(m_plainPath, m_error)) return false;
+    // The client gunzips every download that starts with 1F 8B; such a file travels wrapped in
+    // one more gzip layer, so what the client unwraps is the file itself.
+    const bool wrap = m_pending.size() == 2 && static_cast<unsigned char>(m_pending[0]) == 0x1F &&
+                      static_cast<unsigned char>(m_pending[1]) == 0x8B;
+    if (wrap) m_plainGzip.reset(new CGzipWriter(m_plain));
+    if (!m_variantPath.empty() && !wrap) {
+      if (!m_variant.Create(m_variantPath, m_error)) return false;
+      m_variantGzip.reset(new CGzipWriter(m_variant));
+    }
+    return Emit(reinterpret_cast<const unsigned char*>(m_pending.data()), m_pending.size());
+  }
+
+  bool Emit(const unsigned char* data, std::size_t size) {
+    if (size == 0) return true;
+    const bool written = (m_plainGzip ? m_plainGzip->Write(data, size) : m_plain.Write(data, size)) &&
+                         (!m_variantGzip || m_variantGzip->Write(data, size));
+    if (!written) m_error = "cannot be written to the staging folder: " + ErrnoText(errno);
+    return written;
+  }
+
+  std::string m_plainPath, m_variantPath, m_pending, m_error;
+  bool m_started = false;
+  CSha256 m_content;
+  CFileSink m_plain, m_variant;
+  std::unique_ptr<CGzipWriter> m_plainGzip, m_variantGzip;
+};
+
+struct UnitWork {
+  bool produce = false;
+  bool staged = false;     // new files for the mirrors wait in the staging folder
+  std::string input;       // SHA-256 of what the unit is made of
+  std::string content;     // SHA-256 of the bytes a player ends up with
+  std::uint32_t number = 0;
+  std::string plainTemp, variantTemp;
+};
+
+class CPublication {
+ public:
+  CPublication(const PublishOptions& options, PublishSummary& summary, std::vector<std::string>& problems)
+      : m_options(options), m_summary(summary), m_problems(problems) {}
+
+  ~CPublication() {
+    if (!m_staging.empty()) RemoveStaging();
+    if (m_lock >= 0) ::close(m_lock);
+  }
+
+  int Run() {
+    m_startNs = NowNs();
+    if (!CheckFolders() || !Lock() || !ReadInputs() || !LoadState() || !CheckFormerFolders() || !Decide() ||
+        !CheckOutputPaths() || !Produce())
+      return 1;
+    AssignNumbers();
+    return Commit() ? 0 : 1;
+  }
+
+ private:
+  void Problem(const std::string& what, const std::string& why) { m_problems.push_back(what + ": " + why); }
+  std::string Out(const std::string& name) const { return m_out + "/" + name; }
+
+  bool CheckFolders() {
+    m_out = m_options.outputFolder;
+    while (m_out.size() > 1 && m_out.back() == '/') m_out.pop_back();
+    std::string error;
+    if (!MakeParentFolders(m_out + "/x", error)) {
+      Problem(m_options.outputFolder, error);
+      return false;
+    }
+    const std::string game = RealPath(m_options.gameFolder), out = RealPath(m_out);
+    if (!game.empty() && (Inside(out, game) || Inside(game, out))) {
+      Problem(m_options.outputFolder, "the output folder and the game folder " + m_options.gameFolder +
+                                          " must not lie inside one another");
+      return false;
+    }
+    return true;
+  }
+
+  bool Lock() {
+    const std::string path = Out(kLockFileName);
+    m_lock = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (m_lock < 0 || ::flock(m_lock, LOCK_EX | LOCK_NB) != 0) {
+      Problem(m_options.outputFolder, m_lock < 0 ? "cannot be locked: " + ErrnoText(errno)
+                                                 : "another publish is writing into this folder");
+      return false;
+    }
+    return true;
+  }
+
+  bool ReadInputs() {
+    m_sources = ScanGameFolder(m_options.gameFolder, m_problems);
+    for (const auto* list : {&m_options.packs, &m_options.includes}) {
+      for (const std::string& folder : *list) {
+        struct stat info;
+        if (::stat((m_options.gameFolder + "/" + folder).c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+          Problem((list == &m_options.packs ? "--pack " : "--include ") + folder,
+                  "no such folder in " + m_options.gameFolder);
+      }
+    }
+    MakePlan(m_sources, m_options, m_plan, m_problems);
+    return m_problems.empty();
+  }
+
+  bool LoadState() {
+    std::string text;
+    if (ReadWholeFile(Out(kStateFileName), text)) {
+      std::string error;
+      if (!ParseState(text, m_old, error)) {
+        Problem(Out(kStateFileName), error + "; restore it, or move it away to number everything anew");
+        return false;
+      }
+      return true;
+    }
+    RecoverFromManifests();
+    return true;
+  }
+
+  // Without its state the publisher still must not hand out a number a player may already hold
+  // for other bytes: it continues above every number of the manifests on the mirrors, so every
+  // file is fetched once more, and it keeps their "delete absolete:" lines.
+  void RecoverFromManifests() {
+    std::set<std::string> seen;
+    std::vector<std::string> pending{m_plan.manifests[0].name};
+    const std::string starterFile = StarterVersionFile(m_options.starter);
+    while (!pending.empty()) {
+      const std::string name = pending.back();
+      pending.pop_back();
+      std::string text;
+      if (!seen.insert(name).second || !ReadWholeFile(Out(name + ".cfg"), text)) continue;
+      for (const ManifestLine& line : ReadManifestLines(text)) {
+        if (line.kind == ManifestLine::Include) pending.push_back(line.name);
+        if (line.kind == ManifestLine::Delete) m_old.gone.insert(line.name);
+        if (line.kind != ManifestLine::File) continue;
+        m_old.numbers[line.name] = {line.number, "", ""};
+        if (line.name != starterFile && line.number > m_old.serial) m_old.serial = line.number;
+      }
+    }
+    if (!m_old.numbers.empty())
+      m_summary.warnings.push_back(std::string(kStateFileName) + " is missing in " + m_options.outputFolder +
+                                   ": numbering continues above " + std::to_string(m_old.serial) +
+                                   ", so players fetch every file once more");
+  }
+
+  // A player who got a/b keeps the folder a after "delete absolete: a/b" (the manifest cannot
+  // remove folders), and the client cannot write a file a over it: every update would fail.
+  bool CheckFormerFolders() {
+    std::map<std::string, std::string> folders;  // folded folder name -> an earlier file inside it
+    auto addFoldersOf = [&](const std::string& name) {
+      for (std::size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1))
+        folders.emplace(FoldCp1250Case(name.substr(0, slash)), name);
+    };
+    for (const auto& [name, record] : m_old.numbers) addFoldersOf(name);
+    for (const auto& [name, record] : m_old.hashes) addFoldersOf(name);
+    for (const std::string& name : m_old.gone) addFoldersOf(name);
+    auto check = [&](const std::string& name, const std::string& shown) {
+      const auto folder = folders.find(FoldCp1250Case(name));
+      if (folder != folders.end())
+        Problem(shown, "players have a folder of this name since " + folder->second +
+                           " was published, and the manifest cannot remove folders");
+    };
+    for (const Unit& unit : m_plan.units) {
+      check(unit.name, unit.source >= 0 ? m_sources[unit.source].relative : unit.name);
+      for (int entry : unit.entries) check(m_sources[entry].name, m_sources[entry].relative);
+    }
+    return m_problems.empty();
+  }
+
+  // The digest of a source when its stamp vouches for an earlier hash, else empty.
+  std::string KnownHash(const SourceFile& source) const {
+    if (m_options.rehash) return {};
+    const auto record = m_old.hashes.find(source.name);
+    if (record == m_old.hashes.end() || record->second.stamp.mtimeNs == 0 ||
+        record->second.stamp != source.stamp)
+      return {};
+    return record->second.sha256;
+  }
+
+  bool OutputIntact(const std::string& name) const {
+    if (m_options.rehash) return false;
+    const auto record = m_old.outputs.find(name);
+    OutputRecord now;
+    return record != m_old.outputs.end() && LstatOutput(Out(name), now) && now.size == record->second.size &&
+           now.mtimeNs == record->second.mtimeNs && now.inode == record->second.inode;
+  }
+
+  bool UnitIntact(const Unit& unit) const {
+    return OutputIntact(unit.name) && (!unit.hasVariant || OutputIntact(unit.name + kVariantSuffix));
+  }
+
+  // The launcher's new-version file when the game folder has none: the client only compares the
+  // line's number with its installed version, and the file says the same number.
+  std::string GeneratedContent() const {
+    return std::to_string(m_options.starterVersion) + "\n";
+  }
+
+  bool Decide() {
+    m_work.resize(m_plan.units.size());
+    for (std::size_t i = 0; i < m_plan.units.size(); ++i) {
+      const Unit& unit = m_plan.units[i];
+      UnitWork& work = m_work[i];
+      if (unit.kind == UnitKind::Pack) {
+        std::vector<std::pair<std::string, std::string>> entries;
+        for (int entry : unit.entries) entries.emplace_back(m_sources[entry].name, KnownHash(m_sources[entry]));
+        bool allKnown = true;
+        for (const auto& entry : entries) allKnown = allKnown && !entry.second.empty();
+        if (allKnown) work.input = EntryListDigest(entries);
+      } else if (unit.source >= 0) {
+        work.input = KnownHash(m_sources[unit.source]);
+      } else {
+        work.input = CSha256::Hex(GeneratedContent());
+      }
+      const auto record = m_old.numbers.find(unit.name);
+      const bool same = !work.input.empty() && record != m_old.numbers.end() && record->second.input == work.input;
+      if (same && UnitIntact(unit)) {
+        work.content = record->second.content;
+      } else {
+        work.produce = true;
+        if (unit.kind == UnitKind::Pack)
+          for (int entry : unit.entries) m_bytesTotal += m_sources[entry].stamp.size;
+        else if (unit.source >= 0)
+          m_bytesTotal += m_sources[unit.source].stamp.size;
+        ++m_filesTotal;
+      }
+    }
+    return true;
+  }
+
+  bool OwnedStale(const std::string& name) const {
+    return m_old.outputs.count(name) != 0 || m_old.manifests.count(name) != 0;
+  }
+
+  // A file must not find a folder where it goes, nor a file where its folders go unless that is
+  // a file this publisher wrote and no longer serves.
+  bool CheckOutputPaths() {
+    std::set<std::string> served;
+    for (const Unit& unit : m_plan.units) {
+      served.insert(unit.name);
+      if (unit.hasVariant) served.insert(unit.name + kVariantSuffix);
+    }
+    for (const ManifestPlan& manifest : m_plan.manifests) served.insert(manifest.name + ".cfg");
+    std::set<std::string> checked;
+    for (const std::string& name : served) {
+      for (std::size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1)) {
+        const std::string folder = name.substr(0, slash);
+        struct stat info;
+        if (!checked.insert(folder).second || ::lstat(Out(folder).c_str(), &info) != 0 || S_ISDIR(info.st_mode))
+          continue;
+        if (OwnedStale(folder) && !served.count(folder))
+          m_inTheWay.push_back(folder);
+        else
+          Problem(Out(folder), "is a file where " + name + " needs a folder");
+      }
+      struct stat info;
+      if (::lstat(Out(name).c_str(), &info) == 0 && S_ISDIR(info.st_mode)) Problem(Out(name), "is a folder");
+    }
+    return m_problems.empty();
+  }
+
+  void Progress() {
+    if (m_options.progress) m_options.progress(m_bytesDone, m_bytesTotal, m_filesDone, m_filesTotal);
+  }
+
+  bool ReadSource(const SourceFile& source, const std::function<bool(const unsigned char*, std::size_t)>& consume,
+                  std::string& sha) {
+    CSha256 hash;
+    std::uint64_t read = 0;
+    std::string error;
+    const bool ok = ReadFileInPieces(
+        source.path,
+        [&](const unsigned char* data, std::size_t size) {
+          hash.Update(data, size);
+          read += size;
+          m_bytesDone += size;
+          Progress();
+          return consume(data, size);
+        },
+        error);
+    if (!ok) {
+      // A failed write is the caller's to report; it knows the file written.
+      if (!error.empty()) Problem(source.relative, error);
+      return false;
+    }
+    if (read != source.stamp.size) {
+      Problem(source.relative, "changed while it was being published; publish again");
+      return false;
+    }
+    sha = CSha256::ToHex(hash.Finish());
+    const bool trusted = source.stamp.mtimeNs + m_options.stampTrustMarginNs < m_startNs &&
+                         source.stamp.ctimeNs + m_options.stampTrustMarginNs < m_startNs;
+    HashRecord& record = m_newHashes[source.name];
+    record.sha256 = sha;
+    record.stamp = source.stamp;
+    if (!trusted) record.stamp.mtimeNs = 0;  // hash it again next time
+    return true;
+  }
+
+  bool Produce() {
+    m_staging = m_out + "/" + kStagingFolderName;
+    std::vector<std::string> leftovers;
+    ListFiles(m_staging, "", leftovers);  // a run that was killed leaves its staging folder
+    for (const std::string& file : leftovers) ::unlink((m_staging + "/" + file).c_str());
+    ::rmdir(m_staging.c_str());
+    if (::mkdir(m_staging.c_str(), 0755) != 0) {
+      Problem(m_staging, "cannot be created: " + ErrnoText(errno));
+      m_staging.clear();
+      return false;
+    }
+    for (std::size_t i = 0; i < m_plan.units.size(); ++i) {
+      if (m_work[i].produce && !ProduceUnit(m_plan.units[i], m_work[i])) return false;
+    }
+    Progress();
+    return true;
+  }
+
+  bool ProduceUnit(const Unit& unit, UnitWork& work) {
+    work.plainTemp = m_staging + "/" + std::to_string(m_tempCount++);
+    if (unit.hasVariant) work.variantTemp = m_staging + "/" + std::to_string(m_tempCount++);
+    work.staged = true;
+    CServedFileWriter writer(work.plainTemp, work.variantTemp);
+    auto consume = [&](const unsigned char* data, std::size_t size) { return writer.Consume(data, size); };
+    bool ok = true;
+    if (unit.kind == UnitKind::Pack) {
+      std::vector<std::pair<std::string, std::string>> entries;
+      ok = consume(&kPackLeadingByte, 1);
+      for (std::size_t e = 0; ok && e < unit.entries.size(); ++e) {
+        const SourceFile& source = m_sources[unit.entries[e]];
+        const std::string header = PackEntryHeader(source.name, static_cast<std::uint32_t>(source.stamp.size));
+        std::string sha;
+        ok = consume(reinterpret_cast<const unsigned char*>(header.data()), header.size()) &&
+             ReadSource(source, consume, sha);
+        entries.emplace_back(source.name, sha);
+      }
+      if (ok) work.input = EntryListDigest(entries);
+    } else if (unit.source >= 0) {
+      ok = ReadSource(m_sources[unit.source], consume, work.input);
+    } else {
+      const std::string text = GeneratedContent();
+      ok = consume(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    }
+    ++m_filesDone;
+    std::string error;
+    if (!ok || !writer.Finish(work.content, error)) {
+      if (m_problems.empty()) Problem(unit.name, ok ? error : writer.Error());
+      return false;
+    }
+    if (writer.PlainSize() > 0xFFFFFFFFull) {
+      Problem(unit.name, "would be served as " + std::to_string(writer.PlainSize()) +
+                             " bytes; the client handles files of at most 4294967295 bytes");
+      return false;
+    }
+    // Touched but unchanged: the mirrors keep the files they have.
+    const auto record = m_old.numbers.find(unit.name);
+    if (record != m_old.numbers.end() && record->second.content == work.content && UnitIntact(unit)) {
+      ::unlink(work.plainTemp.c_str());
+      if (!work.variantTemp.empty()) ::unlink(work.variantTemp.c_str());
+      work.staged = false;
+    }
+    return true;
+  }
+
+  void AssignNumbers() {
+    m_serial = m_old.serial;
+    bool anyNew = false;
+    for (std::size_t i = 0; i < m_plan.units.size(); ++i) {
+      const Unit& unit = m_plan.units[i];
+      const auto record = m_old.numbers.find(unit.name);
+      if (unit.kind == UnitKind::StarterVersion) {
+        m_work[i].number = m_options.starterVersion;
+      } else if (record != m_old.numbers.end() && record->second.content == m_work[i].content) {
+        m_work[i].number = record->second.number;
+      } else {
+        anyNew = true;
+        m_work[i].number = m_old.serial + 1;
+        ++m_summary.renumbered;
+      }
+    }
+    // A name that comes back after it was deleted gets a number above all it ever had, so no
+    // player's history can hold its line already.
+    if (anyNew) m_serial = m_old.serial + 1;
+  }
+
+  std::vector<ManifestLine> LinesOf(int manifest, const std::vector<std::string>& deletes) const {
+    std::vector<ManifestLine> lines;
+    // Deletions first: a file renamed only in case is deleted before its new name arrives.
+    if (manifest == 0)
+      for (const std::string& name : deletes) lines.push_back({ManifestLine::Delete, name, 0});
+    for (std::size_t i = 0; i < m_plan.units.size(); ++i) {
+      const Unit& unit = m_plan.units[i];
+      if (unit.manifest != manifest) continue;
+      lines.push_back({ManifestLine::File, unit.name, m_work[i].number});
+      // The client fetches the pack by its line, unpacks it into the game folder and deletes it.
+      if (unit.kind == UnitKind::Pack) lines.push_back({ManifestLine::Unpack, unit.name, 0});
+    }
+    for (int include : m_plan.manifests[manifest].includes)
+      lines.push_back({ManifestLine::Include, m_plan.manifests[include].name, 0});
+    return lines;
+  }
+
+  bool WriteStaged(const std::string& bytes, const std::string& target) {
+    const std::string temp = m_staging + "/" + std::to_string(m_tempCount++);
+    CFileSink sink;
+    std::string error;
+    if (!sink.Create(temp, error) || !sink.Write(bytes.data(), bytes.size()) || !sink.Close(true, error) ||
+        !MakeParentFolders(target, error) || ::rename(temp.c_str(), target.c_str()) != 0) {
+      Problem(target, error.empty() ? "cannot be replaced: " + ErrnoText(errno) : error);
+      return false;
+    }
+    return true;
+  }
+
+  bool Place(const std::string& temp, const std::string& name) {
+    std::string error;
+    if (!MakeParentFolders(Out(name), error) || ::rename(temp.c_str(), Out(name).c_str()) != 0) {
+      Problem(Out(name), error.empty() ? "cannot be replaced: " + ErrnoText(errno) : error);
+      return false;
+    }
+    ++m_summary.written;
+    return true;
+  }
+
+  void RemoveEmptyFolders(std::string name) {
+    for (std::size_t slash = name.rfind('/'); slash != std::string::npos; slash = name.rfind('/')) {
+      name.erase(slash);
+      if (::rmdir(Out(name).c_str()) != 0) break;
+    }
+  }
+
+  void RemoveOutput(const std::string& name) {
+    if (::unlink(Out(name).c_str()) == 0) ++m_summary.removed;
+    RemoveEmptyFolders(name);
+  }
+
+  bool Commit() {
+    PublishState state;
+    state.serial = m_serial;
+    std::set<std::string> servedNames;
+    for (const Unit& unit : m_plan.units) {
+      servedNames.insert(unit.name);
+      if (unit.hasVariant) servedNames.insert(unit.name + kVariantSuffix);
+    }
+
+    // Files of an earlier publication that stand where this one needs folders. Players holding
+    // the old manifest may miss them for a moment.
+    for (const std::string& file : m_inTheWay) RemoveOutput(file);
+
+    for (std::size_t i = 0; i < m_plan.units.size(); ++i) {
+      const Unit& unit = m_plan.units[i];
+      const UnitWork& work = m_work[i];
+      if (work.staged && (!Place(work.plainTemp, unit.name) ||
+                          (unit.hasVariant && !Place(work.variantTemp, unit.name + kVariantSuffix))))
+        return false;
+      std::vector<std::string> served{unit.name};
+      if (unit.hasVariant) served.push_back(unit.name + kVariantSuffix);
+      for (const std::string& name : served) {
+        OutputRecord record;
+        if (work.staged && LstatOutput(Out(name), record))
+          state.outputs[name] = record;
+        else if (!work.staged && m_old.outputs.count(name))
+          state.outputs[name] = m_old.outputs.at(name);
+      }
+      state.numbers[unit.name] = {work.number, work.content, work.input};
+    }
+
+    for (const SourceFile& source : m_sources) {
+      const auto fresh = m_newHashes.find(source.name);
+      if (fresh != m_newHashes.end())
+        state.hashes[source.name] = fresh->second;
+      else if (m_old.hashes.count(source.name))
+        state.hashes[source.name] = m_old.hashes.at(source.name);
+    }
+
+    // Every name players were ever given and no longer get.
+    std::set<std::string> current;
+    for (const Unit& unit : m_plan.units) current.insert(unit.name);
+    for (const SourceFile& source : m_sources) current.insert(source.name);
+    state.gone = m_old.gone;
+    for (const auto& [name, record] : m_old.numbers) state.gone.insert(name);
+    for (const auto& [name, record] : m_old.hashes) state.gone.insert(name);
+    std::vector<std::string> deletes;
+    for (auto it = state.gone.begin(); it != state.gone.end();) {
+      if (current.count(*it)) {
+        it = state.gone.erase(it);
+        continue;
+      }
+      // Windows would delete the file that now has this name in another case.
+      if (!m_plan.playerFiles.count(FoldCp1250Case(*it))) deletes.push_back(*it);
+      ++it;
+    }
+    m_summary.deleteLines = deletes.size();
+
+    for (const ManifestPlan& manifest : m_plan.manifests) state.manifests.insert(manifest.name + ".cfg");
+
+    // The state goes first: if the run dies before the manifests, the next run still knows
+    // every number handed out, and never hands one out twice for other bytes.
+    const std::string stateText = FormatState(state);
+    std::string existing;
+    if (!(ReadWholeFile(Out(kStateFileName), existing) && existing == stateText) &&
+        !WriteStaged(stateText, Out(kStateFileName)))
+      return false;
+
+    // Included manifests before the one that names them, the top manifest last.
+    for (std::size_t m = m_plan.manifests.size(); m-- > 0;) {
+      const std::string fileName = m_plan.manifests[m].name + ".cfg";
+      const std::string text = ManifestText(fileName, LinesOf(static_cast<int>(m), deletes));
+      if (ReadWholeFile(Out(fileName), existing) && existing == text) continue;
+      if (!WriteStaged(text, Out(fileName))) return false;
+      ++m_summary.manifestsWritten;
+    }
+
+    // Only now, with no manifest naming them, the files of earlier publications go.
+    for (const auto& [name, record] : m_old.outputs)
+      if (!servedNames.count(name)) RemoveOutput(name);
+    for (const std::string& name : m_old.manifests)
+      if (!state.manifests.count(name)) RemoveOutput(name);
+
+    m_summary.units = m_plan.units.size();
+    m_summary.serial = m_serial;
+    return true;
+  }
+
+  void RemoveStaging() {
+    std::vector<std::string> files;
+    ListFiles(m_staging, "", files);
+    for (const std::string& file : files) ::unlink((m_staging + "/" + file).c_str());
+    ::rmdir(m_staging.c_str());
+  }
+
+  const PublishOptions& m_options;
+  PublishSummary& m_summary;
+  std::vector<std::string>& m_problems;
+  std::string m_out, m_staging;
+  int m_lock = -1;
+  std::int64_t m_startNs = 0;
+  std::vector<SourceFile> m_sources;
+  Plan m_plan;
+  PublishState m_old;
+  std::vector<UnitWork> m_work;
+  std::map<std::string, HashRecord> m_newHashes;
+  std::vector<std::string> m_inTheWay;
+  std::uint64_t m_bytesDone = 0, m_bytesTotal = 0;
+  std::size_t m_filesDone = 0, m_filesTotal = 0;
+  std::size_t m_tempCount = 0;
+  std::uint32_t m_serial = 0;
+};
+
+}  // namespace
+
+int Publish(const PublishOptions& options, PublishSummary& summary, std::vector<std::string>& problems) {
+  summary = PublishSummary();
+  return CPublication(options, summary, problems).Run();
+}
