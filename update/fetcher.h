@@ -20,8 +20,10 @@ extern int g_bUseSecondary;
 
 // Fetches primaryUrl (or secondaryUrl once the process uses the secondary) into localPath.
 // Returns 0 on success; -1 local file / decompression failure, -2 no internet handle,
-// -3 request failed with no further fallback or a short body, -5 folders not creatable.
-// Reports "otwieranie <primaryUrl>", byte progress and the finished file to the progress window.
-// Runs on the calling worker thread; not on two threads at once.
+// -3 request failed with no further fallback, a short body, or retries used up, -5 folders not
+// creatable. localPath changes only on success (the bytes go to a transfer file beside it first);
+// a failure leaves no transfer file behind. Reports "otwieranie <primaryUrl>", byte progress and
+// the finished file to the progress window. Runs on the calling worker thread; not on two threads
+// at once.
 int FetchFile(const std::string& localPath, const std::string& primaryUrl, const std::string& secondaryUrl, int tag,
               int noVariant);

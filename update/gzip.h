@@ -3,7 +3,10 @@
 
 #include <string>
 
-// Inflates the gzip (or zlib) file source into target in constant memory. Returns 0 on success;
-// -1 source unreadable or cut short, -2 target not writable, -5 not gzip, -9 corrupt data,
-// -10 inflation could not start, -11 trailer CRC mismatch. Not on two threads at once.
+// Inflates the first gzip member of source into target (created or truncated) in constant
+// memory; bytes after that member are ignored. Returns 0 on success; -1 source unreadable,
+// empty or cut short, -2 target not writable, -5 source does not begin with the gzip signature
+// 1F 8B, -9 corrupt data, -10 inflation could not start, -11 the trailer's CRC-32 (or length)
+// does not match the data. On failure target is removed. Uses process-wide buffers: not on two
+// threads at once.
 int GunzipFile(const std::string& source, const std::string& target);

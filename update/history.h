@@ -1,20 +1,32 @@
 // Per-manifest state files: the history of fetched "file:" lines and the replacement protocol.
+// Include after <windows.h> where both are needed: Win32 defines ReplaceFile as a macro, which
+// this header removes so that the name below stays ours.
 #pragma once
 
 #include <string>
 #include <vector>
 
-// Normalises one manifest or history line in place: leading white space, everything from the
-// first "#" and trailing white space are removed.
-void NormaliseManifestLine(std::string& line);
+#include "update/manifest_line.h"  // NormaliseManifestLine is part of the history format
 
-// Appends the normalised, non-empty lines of the history file to entries. A missing file adds
-// nothing and is not an error.
-void LoadHistory(const std::string& path, std::vector<std::string>& entries);
+#ifdef ReplaceFile
+#undef ReplaceFile
+#endif
 
-// Writes entries to hisPath + ".tmp", then puts that in place of hisPath (see ReplaceFile). False when the
-// temporary file cannot be written completely; the old history then stays in force.
-bool WriteHistory(const std::string& hisPath, const std::vector<std::string>& entries);
+// Appends the lines of the history file at path, read as text, normalised and without the empty
+// ones, to entries in file order. True when the file was read, or does not exist (nothing added);
+// false when it exists but cannot be opened or read (entries may then have grown by the lines
+// read before the failure). Any thread.
+bool LoadHistory(const std::string& path, std::vector<std::string>& entries);
 
-// Puts newPath in place of target so that a crash leaves either the old or the new file there.
+// Rewrites the history hisPath: every entry followed by a line break goes in text mode to
+// hisPath + ".tmp", which is flushed to the disk and then put in place with ReplaceFile.
+// Returns 0 when the new history is in place; -3 when the temporary file cannot be created;
+// -2 when writing it or putting it in place fails. On failure the previous history is left as it
+// was and the temporary file is removed. Windows only.
+int WriteHistory(const std::string& hisPath, const std::vector<std::string>& entries);
+
+// Puts newPath in place of target: afterwards target holds what newPath held and newPath is gone,
+// the end state of delete-then-rename, but a crash at any moment leaves the old or the new file
+// under target, never neither. False, with both files as they were, when target cannot be
+// replaced (a folder, read-only, or open without delete sharing). Windows only.
 bool ReplaceFile(const std::string& newPath, const std::string& target);

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# FetchFile under Wine, with the real progress window taking one report per 10240-byte read,
+# against a bare WinINet loop with the same buffer, in the same run, on a 256 MiB file from the
+# loopback test server; curl -o of the same file for reference. Prints figures and ratios;
+# nothing passes or fails.
+#
+# Builds a Release cross tree under $STARTER_BENCH_DIR (default /tmp/starter-bench) and runs in a
+# fresh Wine session (tools/wine-session) unless it is already inside one.
+# FETCH_BENCH_MIB (default 256) and FETCH_BENCH_ROUNDS (default 3) change size and repetitions.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+work=${STARTER_BENCH_DIR:-/tmp/starter-bench}
+mib=${FETCH_BENCH_MIB:-256}
+rounds=${FETCH_BENCH_ROUNDS:-3}
+host=bench.tarmelo.test
+
+if [ -z "${STARTER_WINE_SESSION:-}" ]; then
+  echo "== building (Release)"
+  cmake -S "$top" -B "$work/cross" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-i686.cmake" >/dev/null
+  cmake --build "$work/cross" -j"$(nproc)" --target fetch_bench >/dev/null
+  exec "$top/tools/wine-session" "$0" "$@"
+fi
+
+run="$work/fetch"
+rm -rf "$run"
+mkdir -p "$run/root" "$run/local"
+echo "== $mib MiB of random bytes (not starting like gzip, so nothing is decompressed)"
+{ printf 'x'; head -c $((mib * 1024 * 1024 - 1)) /dev/urandom; } >"$run/root/big.bin"
+
+server_pid=""
+cleanup() { [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true; }
+trap cleanup EXIT
+/usr/bin/python3 "$top/tests/server/test_server.py" --serve "bench=0:$host:$run/root" \
+  --ready-file "$run/ready" >/dev/null &
+server_pid=$!
+for _ in $(seq 200); do [ -s "$run/ready" ] && break; sleep 0.05; done
+port=$(sed -n 's/.*bench=\([0-9]*\).*/\1/p' "$run/ready")
+url="http://127.0.0.1:$port/g/big.bin"
+
+echo "== curl -o (reference)"
+curl_seconds=$(LC_ALL=C curl -s -o "$run/local/curl.bin" -H "Host: $host" -w '%{time_total}' "$url")
+cmp -s "$run/local/curl.bin" "$run/root/big.bin" || echo "curl: the copy differs"
+rm -f "$run/local/curl.bin"
+
+echo "== under Wine: bare WinINet loop; FetchFile with the progress window, an idle receiver, no window"
+wine_path() { echo "Z:${1//\//\\}"; }
+FETCH_BENCH_URL="$url" FETCH_BENCH_HOST="$host" FETCH_BENCH_ROUNDS="$rounds" \
+  FETCH_BENCH_TARGET="$(wine_path "$run/local/big.bin")" FETCH_BENCH_RESULTS="$(wine_path "$run/results")" \
+  wine "$work/cross/bench/fetch_bench.exe" </dev/null >/dev/null 2>&1 || true
+cat "$run/results"
+grep -qx ok "$run/results" || { echo "fetch_bench failed"; exit 1; }
+
+summary() {  # summary <median|best>
+  read -r _ _ bare _ window _ nowindow _ channel _ flush < <(grep "^$1 " "$run/results")
+  echo "-- $1 of $rounds rounds"
+  LC_ALL=C awk -v mib="$mib" -v bare="$bare" -v window="$window" -v nowindow="$nowindow" -v channel="$channel" \
+    -v flush="$flush" -v curl="$curl_seconds" 'BEGIN {
+    mb = mib * 1.048576
+    printf "MB/s: curl -o %.0f | bare WinINet loop %.0f | FetchFile: progress window %.0f, idle receiver %.0f, no window %.0f\n",
+      mb / curl, mb / bare, mb / window, mb / channel, mb / nowindow
+    printf "ratio FetchFile with the progress window / bare loop: %.2f (goal >= 0.9)\n", bare / window
+    printf "ratio FetchFile with an idle receiver / bare loop:    %.2f\n", bare / channel
+    printf "ratio FetchFile without a window / bare loop:         %.2f\n", bare / nowindow
+    printf "flush of the %d MiB file before the replacement: %.3f s\n", mib, flush
+    reports = mib * 1048576 / 10240
+    printf "per report (%d, one per 10240-byte read): channel alone %.0f us, with the progress window %.0f us\n",
+      reports, (channel - nowindow) * 1e6 / reports, (window - nowindow) * 1e6 / reports
+  }'
+}
+summary median
+summary best

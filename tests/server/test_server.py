@@ -1,0 +1,578 @@
+#!/usr/bin/python3
+"""Loopback HTTP/1.1 server standing in for the update mirrors in tests and benchmarks.
+
+Standard library only; run it with Debian's /usr/bin/python3.
+
+    test_server.py --serve primary=0:primary.tarmelo.test:/tmp/p \\
+                   --serve secondary=0:secondary.tarmelo.test:/tmp/s \\
+                   --control 0 --log /tmp/requests.log --ready-file /tmp/ready [--detach] [--lifeline]
+
+--serve NAME=PORT:HOST:ROOT   one virtual server on 127.0.0.1:PORT (0 picks a free port). It answers
+                              only requests whose Host header is HOST (or HOST:PORT), compared
+                              without regard to case; any other Host, a missing one or two Host
+                              headers get 400. GET and HEAD of "/g/<relative path>" serve
+                              ROOT/<relative path> with a Content-Length; a missing file is 404.
+--control PORT                the control port (0 picks one); see "Control" below. Never logged.
+--log FILE                    one tab-separated line per answered request, in the order the
+                              answers ended, flushed at once:
+                                  NAME METHOD PATH HOST STATUS BODY-BYTES-SENT MODE
+                              HOST is the Host header as received ("-" when there was none).
+--ready-file FILE             receives "ready NAME=PORT ... control=PORT" once every port listens
+                              (written to a temporary name and renamed, so a reader never sees
+                              half of it). The same line goes to stdout.
+--detach                      after "ready", stdin, stdout and stderr are pointed at /dev/null, so
+                              a test runner waiting for the end of its output does not wait for
+                              this server.
+--lifeline                    the server ends when the last lifeline connection closes (see
+                              below), or 30 s after start when none was ever opened. A test that
+                              crashes thus never leaves a server behind.
+--state NAME=STATE            initial state of a server: up (default), down or blackhole.
+
+Control (HTTP on the control port; a JSON object as the body of a POST):
+  POST /__control/rule   {"path": "/g/a.pack.comp", "server": "primary", "mode": "404", ...}
+        Sets the rule for that path (on that server only, or on every server when "server" is
+        left out); it replaces an earlier rule for the same server and path. Modes:
+          normal     serve the file (removes the rule)
+          404        answer 404
+          status     answer with "status" (e.g. 503) and a short body
+          no-length  200 without Content-Length, the body delimited by closing the connection
+          short      announce the full length, send "bytes" bytes (default half), then close
+          reset      announce the full length, send "after" bytes (default half), wait
+                     "pause_ms" (default 200, so the client is waiting in a read), then reset
+                     the connection (SO_LINGER 0 + close sends an RST)
+          stall      sleep "before_ms" before the status line; and/or, after "after" body bytes,
+                     sleep "ms" before the rest
+        "times": N applies the rule to the next N matching requests only, after which the path
+        is served normally again; without it the rule holds for every request.
+  POST /__control/state  {"server": "primary", "state": "up" | "down" | "blackhole"}
+        down: the port is closed (connects are refused) and open connections are cut.
+        blackhole: the port listens with a full backlog and never accepts, so a connect
+        neither succeeds nor is refused until the client gives up.
+        up: the port listens and serves again (same port number).
+        The answer comes once the new state holds.
+  POST /__control/clear  removes every rule.
+  GET  /__control/log    the log file's content, once no request is being answered (waits at
+                         most 10 s for that), so a client that has just been answered finds its
+                         request in it.
+  GET  /__control/lifeline  never answered; see --lifeline.
+  POST /__control/quit   ends the server.
+Answers: 200 with "ok\\n" (or the requested text), 400 with the reason for a bad request.
+"""
+
+import argparse
+import json
+import os
+import select
+import socket
+import struct
+import sys
+import threading
+import time
+import urllib.parse
+
+LOOPBACK = "127.0.0.1"
+CHUNK = 1 << 20
+LIFELINE_GRACE_S = 30.0
+IDLE_WAIT_S = 10.0
+RESET_PAUSE_MS = 200
+
+
+class ClientGone(Exception):
+    """The connection ended (cut by us or by the peer); the request is over."""
+
+
+class Log:
+    def __init__(self, path):
+        self._lock = threading.Lock()
+        self.path = path
+        self._file = open(path, "a", encoding="utf-8", buffering=1) if path else None
+
+    def write(self, *fields):
+        if not self._file:
+            return
+        line = "\t".join(str(f) for f in fields) + "\n"
+        with self._lock:
+            self._file.write(line)
+            self._file.flush()
+
+
+class Rules:
+    """Per-path behaviour, keyed by (server name or "*", path)."""
+
+    def __init__(self):
+        self._lock = threading.Lock()
+        self._rules = {}
+
+    def set(self, server, path, rule):
+        with self._lock:
+            if rule.get("mode", "normal") == "normal":
+                self._rules.pop((server, path), None)
+            else:
+                self._rules[(server, path)] = dict(rule)
+
+    def clear(self):
+        with self._lock:
+            self._rules.clear()
+
+    def take(self, server, path):
+        """The rule for this request, counting it against the rule's "times"."""
+        with self._lock:
+            for key in ((server, path), ("*", path)):
+                rule = self._rules.get(key)
+                if rule is None:
+                    continue
+                if "times" in rule:
+                    if rule["times"] <= 0:
+                        continue
+                    rule["times"] -= 1
+                return dict(rule)
+        return {"mode": "normal"}
+
+
+class VirtualServer:
+    """One named port: its listener, its open connections and its state."""
+
+    def __init__(self, app, name, port, host, root):
+        self.app = app
+        self.name = name
+        self.port = port
+        self.host = host.lower()
+        self.root = os.path.realpath(root)
+        self.state = "down"
+        self._lock = threading.Lock()
+        self._listener = None
+        self._accept_thread = None
+        self._connections = set()
+        self._fillers = []
+
+    # ---- state changes (serialised by the caller) -------------------------------------------
+
+    def set_state(self, state):
+        if state not in ("up", "down", "blackhole"):
+            raise ValueError("unknown state " + state)
+        self._close_everything()
+        if state == "up":
+            self._listen(backlog=64)
+            self._accept_thread = threading.Thread(target=self._accept_loop, args=(self._listener,), daemon=True)
+            self._accept_thread.start()
+        elif state == "blackhole":
+            self._listen(backlog=0)
+            self._fill_backlog()
+        self.state = state
+
+    def _listen(self, backlog):
+        sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        sock.bind((LOOPBACK, self.port))
+        sock.listen(backlog)
+        self.port = sock.getsockname()[1]
+        self._listener = sock
+
+    def _fill_backlog(self):
+        # Linux keeps backlog + 1 finished connections waiting for accept() and then drops new
+        # SYNs, so the client retries for minutes. Connect until a probe no longer gets through.
+        for _ in range(16):
+            probe = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            probe.setblocking(False)
+            probe.connect_ex((LOOPBACK, self.port))
+            _, writable, _ = select.select([], [probe], [], 1.0)
+            if not writable or probe.getsockopt(socket.SOL_SOCKET, socket.SO_ERROR) != 0:
+                probe.close()
+                return
+            self._fillers.append(probe)
+        raise RuntimeError("backlog of port %d does not fill" % self.port)
+
+    def _close_everything(self):
+        listener, self._listener = self._listener, None
+        if listener is not None:
+            if self._accept_thread is not None:
+                # shutdown() wakes the blocked accept(); the accept thread then closes the socket.
+                try:
+                    listener.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
+                self._accept_thread.join()
+                self._accept_thread = None
+            else:
+                listener.close()
+        for filler in self._fillers:
+            filler.close()
+        self._fillers = []
+        with self._lock:
+            connections = list(self._connections)
+        for conn in connections:
+            try:
+                conn.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+
+    def _accept_loop(self, listener):
+        try:
+            while True:
+                try:
+                    conn, _ = listener.accept()
+                except OSError:
+                    return
+                with self._lock:
+                    self._connections.add(conn)
+                threading.Thread(target=self._serve_connection, args=(conn,), daemon=True).start()
+        finally:
+            listener.close()
+
+    # ---- requests ---------------------------------------------------------------------------
+
+    def _serve_connection(self, conn):
+        reader = conn.makefile("rb")
+        try:
+            while True:
+                request = read_request(reader)
+                if request is None:
+                    return
+                if not self._answer(conn, request):
+                    return
+        except (OSError, ClientGone, ValueError):
+            return
+        finally:
+            with self._lock:
+                self._connections.discard(conn)
+            reader.close()
+            try:
+                conn.close()
+            except OSError:
+                pass
+
+    def _answer(self, conn, request):
+        """Answers one request; False when the connection must end afterwards."""
+        method, target, version, headers, _ = request
+        path = urllib.parse.unquote(target.split("?", 1)[0])
+        hosts = headers.get("host", [])
+        shown_host = ",".join(hosts) if hosts else "-"
+        keep_alive = version == "HTTP/1.1" and "close" not in ",".join(headers.get("connection", [])).lower()
+        sent = [0]
+        status = 0
+        mode = "-"
+        self.app.begin_answer()
+        try:
+            if len(hosts) != 1 or not self._is_my_host(hosts[0]):
+                status = 400
+                send_simple(conn, 400, "wrong virtual host\n", keep_alive, method, sent)
+                return keep_alive
+            if method not in ("GET", "HEAD"):
+                status = 405
+                send_simple(conn, 405, "method not allowed\n", keep_alive, method, sent)
+                return keep_alive
+            rule = self.app.rules.take(self.name, path)
+            mode = rule.get("mode", "normal")
+            file_path = self._file_for(path)
+            status, keep_alive = serve(conn, method, file_path, rule, keep_alive, sent)
+            return keep_alive
+        except (OSError, ClientGone):
+            if status == 0:
+                status = 200
+            raise ClientGone()
+        finally:
+            self.app.log.write(self.name, method, path, shown_host, status, sent[0], mode)
+            self.app.end_answer()
+
+    def _is_my_host(self, value):
+        value = value.strip().lower()
+        return value == self.host or value == "%s:%d" % (self.host, self.port)
+
+    def _file_for(self, path):
+        if not path.startswith("/g/"):
+            return None
+        relative = path[3:]
+        parts = relative.replace("\\", "/").split("/")
+        if not relative or any(p in ("", ".", "..") for p in parts) or ":" in relative:
+            return None
+        full = os.path.join(self.root, *parts)
+        return full if os.path.isfile(full) else None
+
+
+def read_request(reader):
+    """(method, target, version, {lower-case name: [values]}) or None at the end of the stream."""
+    line = reader.readline(65537)
+    while line in (b"\r\n", b"\n"):  # tolerated blank lines between requests
+        line = reader.readline(65537)
+    if not line:
+        return None
+    parts = line.decode("latin-1").rstrip("\r\n").split(" ")
+    if len(parts) != 3:
+        raise ValueError("bad request line")
+    headers = {}
+    while True:
+        raw = reader.readline(65537)
+        if not raw:
+            raise ClientGone()
+        text = raw.decode("latin-1").rstrip("\r\n")
+        if not text:
+            break
+        name, _, value = text.partition(":")
+        headers.setdefault(name.strip().lower(), []).append(value.strip())
+    length = int(headers.get("content-length", ["0"])[0] or 0)
+    body = reader.read(length) if length else b""
+    return parts[0], parts[1], parts[2], headers, body
+
+
+def send_all(conn, data, sent=None):
+    conn.sendall(data)
+    if sent is not None:
+        sent[0] += len(data)
+
+
+def head_bytes(status, fields, keep_alive):
+    reasons = {200: "OK", 400: "Bad Request", 404: "Not Found", 405: "Method Not Allowed"}
+    lines = ["HTTP/1.1 %d %s" % (status, reasons.get(status, "Status"))]
+    lines += ["%s: %s" % kv for kv in fields]
+    if not keep_alive:
+        lines.append("Connection: close")
+    return ("\r\n".join(lines) + "\r\n\r\n").encode("latin-1")
+
+
+def send_simple(conn, status, text, keep_alive, method, sent):
+    body = text.encode("utf-8")
+    send_all(conn, head_bytes(status, [("Content-Type", "text/plain"), ("Content-Length", len(body))], keep_alive))
+    if method != "HEAD":
+        send_all(conn, body, sent)
+
+
+def send_file_part(conn, handle, count, sent):
+    """Sends the next `count` bytes of the open file (zero-copy where the system allows)."""
+    while count > 0:
+        # socket.sendfile starts at its offset argument (0 unless given), not at the file's position.
+        done = conn.sendfile(handle, offset=handle.tell(), count=min(count, CHUNK))
+        if done == 0:
+            raise ClientGone()
+        sent[0] += done
+        count -= done
+
+
+def reset_connection(conn):
+    # A zero linger time makes close() discard the unsent data and send an RST.
+    conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+    conn.close()
+
+
+def serve(conn, method, file_path, rule, keep_alive, sent):
+    """Answers a request for a file under a rule. Returns (status, keep the connection)."""
+    mode = rule.get("mode", "normal")
+    if mode == "stall" and rule.get("before_ms"):
+        time.sleep(rule["before_ms"] / 1000.0)
+    if mode == "404" or file_path is None:
+        send_simple(conn, 404, "not found\n", keep_alive, method, sent)
+        return 404, keep_alive
+    if mode == "status":
+        status = int(rule.get("status", 500))
+        send_simple(conn, status, "status %d\n" % status, keep_alive, method, sent)
+        return status, keep_alive
+
+    size = os.path.getsize(file_path)
+    fields = [("Content-Type", "application/octet-stream")]
+    if mode == "no-length":
+        keep_alive = False
+    else:
+        fields.append(("Content-Length", size))
+    if mode in ("short", "reset"):
+        keep_alive = False
+    send_all(conn, head_bytes(200, fields, keep_alive))
+    if method == "HEAD":
+        return 200, keep_alive
+
+    with open(file_path, "rb") as handle:
+        if mode == "short":
+            send_file_part(conn, handle, min(size, int(rule.get("bytes", size // 2))), sent)
+            conn.shutdown(socket.SHUT_WR)
+            return 200, False
+        if mode == "reset":
+            send_file_part(conn, handle, min(size, int(rule.get("after", size // 2))), sent)
+            # An RST that arrives while the bytes before it still wait to be read can end up read
+            # as a normal close (Wine's socket layer takes the pending error). The pause lets the
+            # client drain them and wait in a read, which the RST then fails.
+            time.sleep(rule.get("pause_ms", RESET_PAUSE_MS) / 1000.0)
+            reset_connection(conn)
+            raise ClientGone()
+        if mode == "stall" and "after" in rule:
+            first = min(size, int(rule["after"]))
+            send_file_part(conn, handle, first, sent)
+            time.sleep(rule.get("ms", 0) / 1000.0)
+            send_file_part(conn, handle, size - first, sent)
+        else:
+            send_file_part(conn, handle, size, sent)
+    if mode == "no-length":
+        conn.shutdown(socket.SHUT_WR)
+    return 200, keep_alive
+
+
+class App:
+    def __init__(self, args):
+        self.log = Log(args.log)
+        self.rules = Rules()
+        self.servers = {}
+        self._state_lock = threading.Lock()
+        self._lifelines = 0
+        self._lifeline_seen = False
+        self._lifeline_lock = threading.Lock()
+        self._idle = threading.Condition()
+        self._answering = 0
+        for served in args.serve:
+            name, _, rest = served.partition("=")
+            port, host, root = rest.split(":", 2)
+            if not name or name in self.servers or name == "control":
+                raise SystemExit("bad --serve " + served)
+            self.servers[name] = VirtualServer(self, name, int(port), host, root)
+        self.initial_states = dict(s.split("=", 1) for s in args.state)
+        self.control_port = args.control
+
+    def start(self):
+        for name, server in self.servers.items():
+            server.set_state("up" if self.initial_states.get(name) is None else self.initial_states[name])
+        control = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        control.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        control.bind((LOOPBACK, self.control_port or 0))
+        control.listen(16)
+        self.control_port = control.getsockname()[1]
+        threading.Thread(target=self._control_loop, args=(control,), daemon=True).start()
+
+    def begin_answer(self):
+        with self._idle:
+            self._answering += 1
+
+    def end_answer(self):
+        with self._idle:
+            self._answering -= 1
+            self._idle.notify_all()
+
+    def wait_idle(self, timeout):
+        with self._idle:
+            self._idle.wait_for(lambda: self._answering == 0, timeout)
+
+    def ready_line(self):
+        ports = " ".join("%s=%d" % (name, s.port) for name, s in self.servers.items())
+        return "ready %s control=%d" % (ports, self.control_port)
+
+    # ---- control port -------------------------------------------------------------------------
+
+    def _control_loop(self, listener):
+        while True:
+            conn, _ = listener.accept()
+            threading.Thread(target=self._control_connection, args=(conn,), daemon=True).start()
+
+    def _control_connection(self, conn):
+        reader = conn.makefile("rb")
+        try:
+            request = read_request(reader)
+            if request is None:
+                return
+            method, target, _, _, body = request
+            if target == "/__control/lifeline":
+                self._hold_lifeline(conn)
+                return
+            try:
+                status, text = 200, self._control(method, target, body)
+            except (ValueError, KeyError, TypeError) as error:
+                status, text = 400, "%s\n" % error
+            payload = text.encode("utf-8")
+            conn.sendall(head_bytes(status, [("Content-Type", "text/plain"), ("Content-Length", len(payload))], False)
+                         + payload)
+            if target == "/__control/quit":
+                shutdown_now()
+        except (OSError, ClientGone, ValueError):
+            pass
+        finally:
+            reader.close()
+            conn.close()
+
+    def _control(self, method, target, body):
+        data = json.loads(body.decode("utf-8")) if body else {}
+        if method == "POST" and target == "/__control/rule":
+            server = data.get("server", "*")
+            if server != "*" and server not in self.servers:
+                raise KeyError("no server " + server)
+            if not str(data.get("path", "")).startswith("/"):
+                raise ValueError("rule needs a path")
+            self.rules.set(server, data["path"], data)
+            return "ok\n"
+        if method == "POST" and target == "/__control/state":
+            with self._state_lock:
+                self.servers[data["server"]].set_state(data["state"])
+            return "ok\n"
+        if method == "POST" and target == "/__control/clear":
+            self.rules.clear()
+            return "ok\n"
+        if method == "GET" and target == "/__control/log":
+            self.wait_idle(IDLE_WAIT_S)
+            if not self.log.path:
+                return ""
+            with open(self.log.path, encoding="utf-8") as log:
+                return log.read()
+        if method == "POST" and target == "/__control/quit":
+            return "ok\n"
+        raise ValueError("unknown control request %s %s" % (method, target))
+
+    def _hold_lifeline(self, conn):
+        with self._lifeline_lock:
+            self._lifelines += 1
+            self._lifeline_seen = True
+        try:
+            while conn.recv(4096):
+                pass
+        except OSError:
+            pass
+        with self._lifeline_lock:
+            self._lifelines -= 1
+            last = self._lifelines == 0
+        if last:
+            shutdown_now()
+
+    def watch_first_lifeline(self):
+        time.sleep(LIFELINE_GRACE_S)
+        with self._lifeline_lock:
+            if not self._lifeline_seen:
+                shutdown_now()
+
+
+def shutdown_now():
+    sys.stdout.flush()
+    os._exit(0)
+
+
+def detach_stdio():
+    null = os.open(os.devnull, os.O_RDWR)
+    for fd in (0, 1, 2):
+        os.dup2(null, fd)
+    os.close(null)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--serve", action="append", default=[], metavar="NAME=PORT:HOST:ROOT")
+    parser.add_argument("--control", type=int, default=0)
+    parser.add_argument("--log")
+    parser.add_argument("--ready-file")
+    parser.add_argument("--state", action="append", default=[], metavar="NAME=STATE")
+    parser.add_argument("--detach", action="store_true")
+    parser.add_argument("--lifeline", action="store_true")
+    args = parser.parse_args()
+
+    app = App(args)
+    app.start()
+    line = app.ready_line()
+    if args.ready_file:
+        temporary = args.ready_file + ".tmp"
+        with open(temporary, "w", encoding="utf-8") as out:
+            out.write(line + "\n")
+        os.replace(temporary, args.ready_file)
+    print(line, flush=True)
+    if args.detach:
+        detach_stdio()
+    if args.lifeline:
+        threading.Thread(target=app.watch_first_lifeline, daemon=True).start()
+    try:
+        while True:
+            time.sleep(3600)
+    except KeyboardInterrupt:
+        pass
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,78 @@
+#include "update/history.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/state_files_scratch.h"
+
+using state_files_test::ScratchFolder;
+using state_files_test::WriteBytes;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST(LoadHistory, NormalisesLinesAndDropsEmptyOnes) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        Lines expected;
+    };
+    const Case cases[] = {
+        {"blank lines and a comment", "\n\nfile: 3 a.bin # old\n\n", {"file: 3 a.bin"}},
+        {"CR LF line ends", "file: 1 a\r\nfile: 2 b\r\n", {"file: 1 a", "file: 2 b"}},
+        {"last line without line end", "file: 1 a\nfile: 2 b", {"file: 1 a", "file: 2 b"}},
+        {"hand-edited comments", "# kept by hand\n  file: 1 a  # why\n\t#\n", {"file: 1 a"}},
+        {"inner spacing kept", "file:  7 a.dat\n", {"file:  7 a.dat"}},
+        {"duplicates kept in order", "file: 2 b\nfile: 1 a\nfile: 2 b\n", {"file: 2 b", "file: 1 a", "file: 2 b"}},
+        {"empty file", "", {}},
+        {"only white space", " \r\n\t\r\n", {}},
+    };
+    ScratchFolder folder;
+    const std::string path = folder.path() + "wejscie-g.cfg.his";
+    for (const Case& c : cases) {
+        WriteBytes(path, c.bytes);
+        Lines entries;
+        EXPECT_TRUE(LoadHistory(path, entries)) << c.what;
+        EXPECT_EQ(entries, c.expected) << c.what;
+    }
+}
+
+TEST(LoadHistory, AppendsToWhatIsAlreadyThere) {
+    ScratchFolder folder;
+    const std::string path = folder.path() + "x.cfg.his";
+    WriteBytes(path, "file: 2 b\n");
+    Lines entries{"file: 1 a"};
+    EXPECT_TRUE(LoadHistory(path, entries));
+    EXPECT_EQ(entries, (Lines{"file: 1 a", "file: 2 b"}));
+}
+
+TEST(LoadHistory, ReadsLinesLongerThanOneReadAndLinesAcrossReads) {
+    // Line ends fall on, just before and just after the 4096-byte boundaries of the reads.
+    Lines expected;
+    std::string bytes;
+    for (std::size_t length : {4095u, 4096u, 1u, 4094u, 9000u, 3u}) {
+        expected.push_back("file: 1 " + std::string(length, 'n'));
+        bytes += expected.back() + "\n";
+    }
+    ScratchFolder folder;
+    const std::string path = folder.path() + "x.cfg.his";
+    WriteBytes(path, bytes);
+    Lines entries;
+    EXPECT_TRUE(LoadHistory(path, entries));
+    EXPECT_EQ(entries, expected);
+}
+
+TEST(LoadHistory, MissingFileIsAFirstRunButAnUnreadableOneIsAFailure) {
+    ScratchFolder folder;
+    Lines entries{"file: 1 a"};
+    EXPECT_TRUE(LoadHistory(folder.path() + "missing.cfg.his", entries));
+    EXPECT_EQ(entries, Lines{"file: 1 a"});
+
+    // A folder under the history's name exists but cannot be read as a file.
+    EXPECT_FALSE(LoadHistory(folder.path().substr(0, folder.path().size() - 1), entries));
+}
+
+}  // namespace

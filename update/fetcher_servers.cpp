@@ -1,0 +1,13 @@
+// The process-wide update configuration and the fetcher's use-secondary switch. Byte-level, so
+// code built natively can read the configuration too.
+#include "update/fetcher.h"
+
+#include "deployment.h"
+
+int g_bUseSecondary = 0;
+
+UpdateServers& GetUpdateServers() {
+    static UpdateServers servers{STARTER_PRIMARY_BASE_URL, STARTER_SECONDARY_BASE_URL, STARTER_PRIMARY_HOST,
+                                 STARTER_SECONDARY_HOST};
+    return servers;
+}

@@ -1,0 +1,104 @@
+#include "update/gzip.h"
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/unique_resource.h"
+
+// inflateInit2 hands zlib this build's version and z_stream size, which zlib insists on. The
+// calls here are those of the zlib 1.2.3 interface, whose stream is the same 56 bytes on 32-bit
+// Windows; any zlib from 1.2.3 on will do.
+static_assert(sizeof(void*) != 4 || sizeof(z_stream) == 56, "z_stream differs from the 1.2.3 layout");
+
+namespace {
+
+constexpr std::size_t INPUT_CHUNK = 32768;
+constexpr std::size_t OUTPUT_CHUNK = 131072;
+
+// Process-wide so that a large download costs no allocation; hence one call at a time.
+unsigned char g_input[INPUT_CHUNK];
+unsigned char g_output[OUTPUT_CHUNK];
+
+// Window bits 15, plus 32: zlib tells a gzip header from a zlib header itself.
+constexpr int WINDOW_BITS_AUTO_HEADER = 15 + 32;
+
+// zlib checks a gzip member's trailer (CRC-32 of the data, then its length) before it reports
+// the end of the stream, and names a mismatch with these texts, unchanged since zlib 1.2.0.
+bool IsTrailerMismatch(const z_stream& stream) {
+    return stream.msg != nullptr && (std::strcmp(stream.msg, "incorrect data check") == 0 ||
+                                     std::strcmp(stream.msg, "incorrect length check") == 0);
+}
+
+class Inflation {
+public:
+    explicit Inflation(z_stream& stream) : m_stream(stream) {}
+    Inflation(const Inflation&) = delete;
+    Inflation& operator=(const Inflation&) = delete;
+    ~Inflation() { inflateEnd(&m_stream); }
+
+private:
+    z_stream& m_stream;
+};
+
+bool WriteAll(std::FILE* target, std::size_t size) { return std::fwrite(g_output, 1, size, target) == size; }
+
+int Inflate(std::FILE* source, std::FILE* target) {
+    std::size_t got = std::fread(g_input, 1, INPUT_CHUNK, source);
+    if (got == 0) return -1;
+    // The automatic header detection would take zlib data as well; only gzip is ours to unpack.
+    if (got < 2 || g_input[0] != 0x1F || g_input[1] != 0x8B) return -5;
+
+    z_stream stream{};
+    stream.next_in = g_input;
+    stream.avail_in = static_cast<uInt>(got);
+    if (inflateInit2(&stream, WINDOW_BITS_AUTO_HEADER) != Z_OK) return -10;
+    const Inflation inflation(stream);
+    stream.next_out = g_output;
+    stream.avail_out = OUTPUT_CHUNK;
+
+    // The trailer is trusted to zlib rather than read from the last four-plus-four bytes of the
+    // file: whatever follows the member (padding, a second member) would stand there instead,
+    // and a trailer split across two reads would go unchecked.
+    for (;;) {
+        const int status = inflate(&stream, Z_SYNC_FLUSH);
+        if (status == Z_STREAM_END) return WriteAll(target, OUTPUT_CHUNK - stream.avail_out) ? 0 : -2;
+        if (status == Z_DATA_ERROR && IsTrailerMismatch(stream)) return -11;
+        if (status != Z_OK) return -9;
+
+        // Both can run out in the same call; serving only one would leave the next call no room to
+        // make progress.
+        bool served = false;
+        if (stream.avail_out == 0) {
+            if (!WriteAll(target, OUTPUT_CHUNK)) return -2;
+            stream.next_out = g_output;
+            stream.avail_out = OUTPUT_CHUNK;
+            served = true;
+        }
+        if (stream.avail_in == 0) {
+            got = std::fread(g_input, 1, INPUT_CHUNK, source);
+            if (got == 0) return -1;
+            stream.next_in = g_input;
+            stream.avail_in = static_cast<uInt>(got);
+            served = true;
+        }
+        if (!served) return -9;
+    }
+}
+
+}  // namespace
+
+int GunzipFile(const std::string& source, const std::string& target) {
+    UniqueFile in(std::fopen(source.c_str(), "rb"));
+    if (!in) return -1;
+    UniqueFile out(std::fopen(target.c_str(), "wb"));
+    if (!out) return -2;
+
+    int result = Inflate(in.get(), out.get());
+    // Buffered output reaches the file in fclose, so its failure is a failed write.
+    if (std::fclose(out.release()) != 0 && result == 0) result = -2;
+    // Half an output must not be mistaken for the file by whoever looks next.
+    if (result != 0) std::remove(target.c_str());
+    return result;
+}

@@ -1,0 +1,41 @@
+#include <windows.h>
+
+#include <io.h>
+
+#include <cstdio>
+
+#include "platform/unique_resource.h"
+#include "update/history.h"
+
+int WriteHistory(const std::string& hisPath, const std::vector<std::string>& entries) {
+    const std::string tempPath = hisPath + ".tmp";
+    UniqueFile file(std::fopen(tempPath.c_str(), "wt"));
+    if (!file) return -3;
+
+    bool written = true;
+    for (const std::string& entry : entries) {
+        if (std::fwrite(entry.data(), 1, entry.size(), file.get()) != entry.size() ||
+            std::fputc('\n', file.get()) == EOF) {
+            written = false;
+            break;
+        }
+    }
+    // The new history must be on the disk before it takes the old one's name: a rename that
+    // reached the disk ahead of the data would leave an empty history after a crash.
+    if (written) written = std::fflush(file.get()) == 0 && _commit(_fileno(file.get())) == 0;
+    const bool closed = std::fclose(file.release()) == 0;
+
+    // An incomplete temporary file is of no use to anyone; the old history stays in force.
+    if (!written || !closed || !ReplaceFile(tempPath, hisPath)) {
+        DeleteFileA(tempPath.c_str());
+        return -2;
+    }
+    return 0;
+}
+
+bool ReplaceFile(const std::string& newPath, const std::string& target) {
+    // One rename that replaces the target is a single directory update, where delete-then-rename
+    // has a moment with no file under the target name. Write-through: the caller's next step
+    // (the next pass, or the process ending) may rely on the new name being on the disk.
+    return MoveFileExA(newPath.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+}
