@@ -13,6 +13,11 @@
 #include "resources/resource.h"
 #include "ui/background.h"
 
+namespace {
+constexpr UINT_PTR kTitleTimer = 1;
+constexpr DWORD kTitleIntervalMs = 50;
+}  // namespace
+
 CProgressDlg::CProgressDlg()
     : CDialog(IDD_PROGRESS),
       m_hIcon(::LoadIconA(GetResourceHandle(), MAKEINTRESOURCEA(IDI_STARTER))),
@@ -67,11 +72,16 @@ bool CProgressDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
         return true;
     case WM_STARTER_TITLE: {
         const char* text = reinterpret_cast<const char*>(wp);
-        ::SetWindowTextA(m_hWnd, text);
+        SetTitleNow(text);
         StarterTrace(text);
         result = 1;
         return true;
     }
+    case WM_TIMER:
+        if (wp != kTitleTimer) return false;
+        FlushProgressTitle();
+        result = 0;
+        return true;
     case WM_CLOSE:
         RequestClose();
         result = 0;
@@ -103,8 +113,21 @@ void CProgressDlg::OnLaunch(const char* path, const char* folder) {
 }
 
 void CProgressDlg::SetStatusTitle(const char* text) {
-    ::SetWindowTextA(m_hWnd, FormatStatusTitle(LANGUAGE_CODE, text).c_str());
+    SetTitleNow(FormatStatusTitle(LANGUAGE_CODE, text).c_str());
     StarterTrace(text);
+}
+
+void CProgressDlg::SetTitleNow(const char* title) {
+    if (m_bTitlePending) {
+        m_bTitlePending = false;
+        ::KillTimer(m_hWnd, kTitleTimer);
+    }
+    ::SetWindowTextA(m_hWnd, title);
+    m_dwLastTitleTick = ::GetTickCount();
+}
+
+void CProgressDlg::FlushProgressTitle() {
+    if (m_bTitlePending) SetTitleNow(m_strPendingTitle.c_str());
 }
 
 void CProgressDlg::OnProgress(const StarterProgressInfo& info) {
@@ -114,7 +137,15 @@ void CProgressDlg::OnProgress(const StarterProgressInfo& info) {
     char name[sizeof info.name + 1];
     memcpy(name, info.name, sizeof info.name);
     name[sizeof info.name] = '\0';
-    ::SetWindowTextA(m_hWnd, FormatProgressTitle(LANGUAGE_CODE, name, info.done).c_str());
+    // The latest title is shown at once when the last one is old enough, else by the timer.
+    m_strPendingTitle = FormatProgressTitle(LANGUAGE_CODE, name, info.done);
+    if (::GetTickCount() - m_dwLastTitleTick >= kTitleIntervalMs) {
+        m_bTitlePending = true;
+        FlushProgressTitle();
+    } else if (!m_bTitlePending) {
+        m_bTitlePending = true;
+        ::SetTimer(m_hWnd, kTitleTimer, kTitleIntervalMs, nullptr);
+    }
     ::SendMessageA(bar, PBM_SETPOS, static_cast<WPARAM>(info.done), 0);
     const RECT inner = BarInnerRect();
     ::InvalidateRect(m_hWnd, &inner, TRUE);

@@ -2,6 +2,8 @@
 // reports in its title and in a bar it paints itself.
 #pragma once
 
+#include <string>
+
 #include "framework/dialog.h"
 
 class CProgressDlg : public CDialog {
@@ -21,6 +23,9 @@ private:
     void OnLaunch(const char* path, const char* folder);
     void OnProgress(const struct StarterProgressInfo& info);
     void SetStatusTitle(const char* text);
+    // Sets a title now and forgets any progress title still waiting.
+    void SetTitleNow(const char* title);
+    void FlushProgressTitle();
     RECT BarInnerRect() const;
     void PaintBackground(HDC dc);
     void PaintMinimized();
@@ -29,4 +34,11 @@ private:
 
     HICON m_hIcon;
     const int m_nProgressId;
+
+    // Progress titles are put on screen at most every kTitleIntervalMs: setting a window title
+    // costs about a millisecond under some window systems, while a fast download sends a report
+    // every few hundred microseconds. The latest title waits here and a timer shows it.
+    std::string m_strPendingTitle;
+    bool m_bTitlePending = false;
+    DWORD m_dwLastTitleTick = 0;
 };

@@ -174,3 +174,22 @@ TEST_F(ProgressWindow, LaunchStartsTheClientAndClosesWithoutQuestion) {
     EXPECT_NE(std::find(trace.begin(), trace.end(), "Odpalam: " + client), trace.end());
     EXPECT_NE(std::find(trace.begin(), trace.end(), "gotowe"), trace.end());
 }
+
+TEST_F(ProgressWindow, BurstOfReportsEndsOnTheLastOne) {
+    // A fast download: hundreds of reports in a row. Whatever the window skips on the way, it
+    // must end showing the last report, in the title and in the bar.
+    std::string script = "status otwieranie big.dat\n";
+    const unsigned total = 300 * 10240;
+    for (unsigned done = 0; done <= total; done += 10240) {
+        script += "progress big.dat " + std::to_string(total) + " " + std::to_string(done) + "\n";
+    }
+    script += "wait starter-test-never\n";
+    HWND window = Start(script);
+    ASSERT_NE(window, nullptr);
+    EXPECT_NE(driver::WaitWindow("Instalator Tarmelo Zabaweko [big.dat       3000 KB]", 10000, process_.pid()), nullptr)
+        << driver::WindowTitle(window);
+    for (int i = 0; i < 100 && (Results().empty() || Results().size() < 303); ++i) ::Sleep(50);
+    const driver::Image image = driver::CaptureClient(window);
+    const BarRect inner = Inner(window);
+    for (int x = inner.left; x < inner.right; ++x) ASSERT_EQ(image.Pixel(x, inner.top), kOrange) << x;
+}
