@@ -2,7 +2,7 @@
 // same Wine prefix and on the same display. Every text is in the ANSI code page. Every wait polls
 // about every 20 ms and gives up after its time-out. Actions (clicks, keys, answers, close) post
 // their messages and never send them, so an action that opens a modal box cannot block the
-// test; reads send with a 2 s time-out. Any thread may call.
+// test; reads send with a 10 s time-out. Any thread may call.
 #pragma once
 
 #include <windows.h>
@@ -61,7 +61,7 @@ bool WaitGone(HWND window, DWORD timeoutMs);
 std::string WindowTitle(HWND window);
 
 // Any window's text through WM_GETTEXT, which also works for another process's edit controls.
-// Empty if the window does not answer within 2 s.
+// Empty if the window does not answer within 10 s.
 std::string WindowText(HWND window);
 
 // Text of the child with id `id` of `dialog`; empty if there is no such child.

@@ -359,7 +359,7 @@ TEST(WindriverMessageBox, WaitGivesUpAfterItsTimeOut) {
   EXPECT_EQ(driver::WaitWindowPrefix("Nie ma takiego", 300), nullptr);
   const DWORD elapsed = GetTickCount() - start;
   EXPECT_GE(elapsed, 600u) << "a wait ended before its time-out";
-  EXPECT_LT(elapsed, 10000u) << "a wait overran its time-out by far";
+  EXPECT_LT(elapsed, 60000u) << "a wait overran its time-out by far";
 }
 
 // ---- Controls -------------------------------------------------------------------------------

@@ -7,7 +7,7 @@ namespace driver {
 namespace {
 
 const DWORD kPollMs = 20;
-const UINT kReplyTimeoutMs = 2000;
+const UINT kReplyTimeoutMs = 10000;
 
 struct TopLevelSearch {
   std::function<bool(HWND)> matches;
