@@ -79,7 +79,7 @@ bool CProgressDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     }
     case WM_TIMER:
         if (wp != kTitleTimer) return false;
-        FlushProgressTitle();
+        FlushProgress();
         result = 0;
         return true;
     case WM_CLOSE:
@@ -118,37 +118,43 @@ void CProgressDlg::SetStatusTitle(const char* text) {
 }
 
 void CProgressDlg::SetTitleNow(const char* title) {
-    if (m_bTitlePending) {
-        m_bTitlePending = false;
-        ::KillTimer(m_hWnd, kTitleTimer);
-    }
+    ApplyPendingBar();
     ::SetWindowTextA(m_hWnd, title);
     m_dwLastTitleTick = ::GetTickCount();
 }
 
-void CProgressDlg::FlushProgressTitle() {
-    if (m_bTitlePending) SetTitleNow(m_strPendingTitle.c_str());
+void CProgressDlg::ApplyPendingBar() {
+    if (!m_bTitlePending) return;
+    m_bTitlePending = false;
+    ::KillTimer(m_hWnd, kTitleTimer);
+    HWND bar = ProgressControl();
+    ::SendMessageA(bar, PBM_SETRANGE32, 0, static_cast<LPARAM>(m_pending.total));
+    ::SendMessageA(bar, PBM_SETPOS, static_cast<WPARAM>(m_pending.done), 0);
+    const RECT inner = BarInnerRect();
+    ::InvalidateRect(m_hWnd, &inner, TRUE);
+}
+
+void CProgressDlg::FlushProgress() {
+    if (!m_bTitlePending) return;
+    const std::string title = FormatProgressTitle(LANGUAGE_CODE, m_pending.name, m_pending.done);
+    SetTitleNow(title.c_str());
 }
 
 void CProgressDlg::OnProgress(const StarterProgressInfo& info) {
-    // Constant work per report: a large download sends tens of thousands of them.
-    HWND bar = ProgressControl();
-    ::SendMessageA(bar, PBM_SETRANGE32, 0, static_cast<LPARAM>(info.total));
-    char name[sizeof info.name + 1];
-    memcpy(name, info.name, sizeof info.name);
-    name[sizeof info.name] = '\0';
-    // The latest title is shown at once when the last one is old enough, else by the timer.
-    m_strPendingTitle = FormatProgressTitle(LANGUAGE_CODE, name, info.done);
+    // Constant, small work per report: a large download sends tens of thousands of them. The
+    // report is kept and reaches the bar and the title in FlushProgress.
+    m_pending.total = info.total;
+    m_pending.done = info.done;
+    memcpy(m_pending.name, info.name, sizeof info.name);
+    m_pending.name[sizeof m_pending.name - 1] = '\0';
+    // Shown at once when the screen was last updated long enough ago, else by the timer.
     if (::GetTickCount() - m_dwLastTitleTick >= kTitleIntervalMs) {
         m_bTitlePending = true;
-        FlushProgressTitle();
+        FlushProgress();
     } else if (!m_bTitlePending) {
         m_bTitlePending = true;
         ::SetTimer(m_hWnd, kTitleTimer, kTitleIntervalMs, nullptr);
     }
-    ::SendMessageA(bar, PBM_SETPOS, static_cast<WPARAM>(info.done), 0);
-    const RECT inner = BarInnerRect();
-    ::InvalidateRect(m_hWnd, &inner, TRUE);
 }
 
 RECT CProgressDlg::BarInnerRect() const {

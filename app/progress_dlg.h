@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/report_messages.h"
 #include "framework/dialog.h"
 
 class CProgressDlg : public CDialog {
@@ -21,11 +22,14 @@ protected:
 
 private:
     void OnLaunch(const char* path, const char* folder);
-    void OnProgress(const struct StarterProgressInfo& info);
+    void OnProgress(const StarterProgressInfo& info);
     void SetStatusTitle(const char* text);
-    // Sets a title now and forgets any progress title still waiting.
+    // Sets a title now; a progress title still waiting is dropped, its bar still repainted.
     void SetTitleNow(const char* title);
-    void FlushProgressTitle();
+    // Shows the waiting progress report: bar range and position, title, repaint.
+    void FlushProgress();
+    // Puts the waiting report's range and position into the bar and repaints it.
+    void ApplyPendingBar();
     RECT BarInnerRect() const;
     void PaintBackground(HDC dc);
     void PaintMinimized();
@@ -35,10 +39,10 @@ private:
     HICON m_hIcon;
     const int m_nProgressId;
 
-    // Progress titles are put on screen at most every kTitleIntervalMs: setting a window title
-    // costs about a millisecond under some window systems, while a fast download sends a report
-    // every few hundred microseconds. The latest title waits here and a timer shows it.
-    std::string m_strPendingTitle;
+    // Progress reaches the screen at most every kTitleIntervalMs: a title change or a repaint
+    // costs up to a millisecond under some window systems, while a fast download sends a report
+    // every hundred microseconds. The latest report waits here and a timer shows it.
+    StarterProgressInfo m_pending{};
     bool m_bTitlePending = false;
     DWORD m_dwLastTitleTick = 0;
 };
