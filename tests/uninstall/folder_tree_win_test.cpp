@@ -1,0 +1,74 @@
+// The tree removal on a real disk of this prefix, run in-process without a progress window: the
+// executables pass and the link rules. The full pass with its messages is driven end to end by
+// uninstall_run_win_test.cpp.
+#include "uninstall/folder_tree_win.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "tests/driver/driver.h"
+#include "tests/uninstall/product_layout.h"
+#include "uninstall/folder_tree.h"
+
+using namespace layout;
+
+namespace {
+
+TEST(FolderTreeOnDisk, ExecutablesPassDeletesProgramsAndCountsFiles) {
+    TempFolder temp;
+    const std::string root = temp / "produkt";
+    for (const char* name : {"a\\x.exe", "a\\b\\y.exe", "a\\GAME.EXE", "a\\a.exe.exe", "c.txt", ".d\\z.exe", ".e"})
+        WriteFile(root + "\\" + name);
+
+    // Files in the dot-folder are not met, so not counted.
+    EXPECT_EQ(RemoveFolderTree(root + "\\", true), 6);
+    for (const char* gone : {"a\\x.exe", "a\\b\\y.exe"}) EXPECT_FALSE(Exists(root + "\\" + gone)) << gone;
+    for (const char* kept : {"a\\GAME.EXE", "a\\a.exe.exe", "c.txt", ".d\\z.exe", ".e", "a\\b"})
+        EXPECT_TRUE(Exists(root + "\\" + kept)) << kept;
+    EXPECT_EQ(RemoveFolderTree(temp / "brak\\", true), 0);
+}
+
+TEST(FolderTreeOnDisk, ProgramThatCannotBeDeletedStopsTheExecutablesPass) {
+    TempFolder temp;
+    const std::string program = temp / "produkt\\gra\\gra.exe";
+    WriteFile(program);
+    // Held the way a running image is: no sharing of deletion.
+    driver::Handle held(::CreateFileA(program.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held);
+    EXPECT_EQ(RemoveFolderTree(temp / "produkt\\", true), PROGRAM_STILL_RUNNING);
+    EXPECT_TRUE(Exists(program));
+    held.reset();
+    EXPECT_EQ(RemoveFolderTree(temp / "produkt\\", true), 1);
+    EXPECT_FALSE(Exists(program));
+}
+
+TEST(FolderTreeOnDisk, FolderLinksAreNeverEnteredAndNeverReachTheirTargets) {
+    TempFolder temp;
+    const std::string root = temp / "produkt";
+    MakeFolder(root);
+    // Wine removes the target of a link to an empty folder when asked to remove the link, so
+    // the empty target is the case that matters most.
+    struct Case {
+        const char* target;
+        std::vector<const char*> files;
+    };
+    const Case cases[] = {{"pusty", {}}, {"pelny", {"straznik.exe", "dane.txt"}}};
+    for (const Case& c : cases) {
+        const std::string target = temp / c.target;
+        MakeFolder(target);
+        for (const char* file : c.files) WriteFile(target + "\\" + file, file);
+        const std::string link = root + "\\do-" + c.target;
+        ASSERT_TRUE(MakeFolderLink(link, target)) << c.target;
+
+        EXPECT_EQ(RemoveFolderTree(root + "\\", true), 0) << "nothing behind the link is met";
+        // Wine cannot show a handle on the link itself, so the link stays there; elsewhere it goes.
+        EXPECT_EQ(RemoveLinkItself(link), !UnderWine()) << c.target;
+        EXPECT_EQ(Exists(link), UnderWine()) << c.target;
+        EXPECT_TRUE(Exists(target)) << c.target;
+        for (const char* file : c.files) EXPECT_EQ(ReadFile(target + "\\" + file), file) << c.target;
+        RemoveFolderLink(link);
+    }
+}
+
+}  // namespace

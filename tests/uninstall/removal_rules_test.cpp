@@ -1,0 +1,65 @@
+#include "uninstall/removal_rules.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(RemovalRules, ExecutableNameIsTheFirstLowerCaseExeEndingTheName) {
+    struct Case {
+        const char* name;
+        bool executable;
+    };
+    const Case cases[] = {
+        {"gra.exe", true},      {"wejscie.exe", true},   {".exe", true},       {"a.EXE.exe", true},
+        {"GAME.EXE", false},    {"Gra.Exe", false},      {"a.exe.exe", false}, {"a.exec", false},
+        {"a.exe.txt", false},   {"setup.exe ", false},   {"exe", false},       {"a.ex", false},
+        {"", false},            {"a_exe", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsExecutableName(c.name), c.executable) << '"' << c.name << '"';
+}
+
+TEST(RemovalRules, StatusAndBlockedMessages) {
+    EXPECT_EQ(RemovalStatusText("gra.exe"), "Usuwanie gra.exe...");
+    EXPECT_EQ(RemovalStatusText(".keep"), "Usuwanie .keep...");
+    EXPECT_EQ(BlockedRemovalMessage("C:\\Program Files\\Tarmelo Zabaweko\\a.dat", false),
+              "Nie można usunąć pliku:\nC:\\Program Files\\Tarmelo Zabaweko\\a.dat\n"
+              "Usuń przyczynę blokady i naciśnij OK aby spróbować jeszcze raz.");
+    EXPECT_EQ(BlockedRemovalMessage("C:\\Program Files\\Tarmelo Zabaweko\\", true),
+              "Nie można usunąć folderu:\nC:\\Program Files\\Tarmelo Zabaweko\\\n"
+              "Usuń przyczynę blokady i naciśnij OK aby spróbować jeszcze raz.");
+}
+
+TEST(RemovalRules, DesktopLinksInOrderOfRemovalIncludingOurOwn) {
+    const std::vector<std::string> expected = {
+        "Tarmelo Zabaweko.lnk", "Tarmelo Zabaweko Mozaiko.lnk", "Tarmelo Zabaweko Kapelo.lnk",
+        "Tarmelo Zabaweko Vortalo.lnk", "Tarmelo Zabaweko Bazaro.lnk"};
+    EXPECT_EQ(DesktopLinkNames(), expected);
+}
+
+TEST(RemovalRules, BatchHasTheFourLinesWithTabsAndQuotes) {
+    struct Case {
+        const char* programFiles;
+        const char* batch;
+    };
+    const Case cases[] = {
+        {"C:\\Program Files",
+         ":label1\n"
+         "\tdel \"C:\\Program Files\\tarmelodeinstaler.exe\"\n"
+         "\tif exist \"C:\\Program Files\\tarmelodeinstaler.exe\" goto label1\n"
+         "del \"C:\\Program Files\\tarmelouninstall_aux.bat\"\n"},
+        {"D:\\Moje programy (x86)",
+         ":label1\n"
+         "\tdel \"D:\\Moje programy (x86)\\tarmelodeinstaler.exe\"\n"
+         "\tif exist \"D:\\Moje programy (x86)\\tarmelodeinstaler.exe\" goto label1\n"
+         "del \"D:\\Moje programy (x86)\\tarmelouninstall_aux.bat\"\n"},
+        // An unreadable Program Files folder leaves the paths at the root of the current drive.
+        {"",
+         ":label1\n"
+         "\tdel \"\\tarmelodeinstaler.exe\"\n"
+         "\tif exist \"\\tarmelodeinstaler.exe\" goto label1\n"
+         "del \"\\tarmelouninstall_aux.bat\"\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ComposeUninstallBatch(c.programFiles), c.batch) << c.programFiles;
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+#include "uninstall/removal_rules.h"
+
+#include "app/constants.h"
+
+bool IsExecutableName(std::string_view name) {
+    // Only the first occurrence counts, so a doubled extension ("a.exe.exe") is no program.
+    const std::size_t found = name.find(".exe");
+    return found != std::string_view::npos && found + 4 == name.size();
+}
+
+std::string RemovalStatusText(std::string_view name) {
+    std::string text = "Usuwanie ";
+    text.append(name);
+    text += "...";
+    return text;
+}
+
+std::string BlockedRemovalMessage(std::string_view path, bool isFolder) {
+    std::string text = isFolder ? "Nie można usunąć folderu:\n" : "Nie można usunąć pliku:\n";
+    text.append(path);
+    text += "\nUsuń przyczynę blokady i naciśnij OK aby spróbować jeszcze raz.";
+    return text;
+}
+
+std::vector<std::string> DesktopLinkNames() {
+    const std::string product = UNINSTALL_PRODUCT_NAME;
+    return {product + ".lnk", product + " Mozaiko.lnk", product + " Kapelo.lnk", product + " Vortalo.lnk",
+            // The desktop link our own install job makes; without it an uninstall would leave a
+            // shortcut to a launcher that no longer exists.
+            std::string(SHORTCUT_NAME) + ".lnk"};
+}
+
+std::string ComposeUninstallBatch(std::string_view programFiles) {
+    // UNINSTALLER_COPY_NAME starts with the separator.
+    std::string copy(programFiles);
+    copy += UNINSTALLER_COPY_NAME;
+    std::string batch(programFiles);
+    batch += UNINSTALL_BATCH_NAME;
+
+    std::string text = ":label1\n";
+    text += "\tdel \"" + copy + "\"\n";
+    text += "\tif exist \"" + copy + "\" goto label1\n";
+    text += "del \"" + batch + "\"\n";
+    return text;
+}

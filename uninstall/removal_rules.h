@@ -1,0 +1,33 @@
+// The uninstaller's byte-level rules: which names count as programs, the texts the removal
+// shows, the desktop links it deletes and the batch file that deletes the uninstaller copy.
+// Pure text work, no file system.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The product folder under the Program Files folder and the Start-menu folder under the
+// shell's programs folder both carry this name.
+inline constexpr char UNINSTALL_PRODUCT_NAME[] = "Tarmelo Zabaweko";
+// Appended to the Program Files folder; the copy that runs the job deletes itself through it.
+inline constexpr char UNINSTALL_BATCH_NAME[] = "\\tarmelouninstall_aux.bat";
+
+// True when the first ".exe" (lower case only) in the name ends exactly at its end:
+// "gra.exe" yes; "GRA.EXE", "a.exe.exe", "a.exec" no.
+bool IsExecutableName(std::string_view name);
+
+// The progress-window title while one entry is being removed: "Usuwanie " + name + "...".
+std::string RemovalStatusText(std::string_view name);
+
+// The message shown when a file or folder resists removal, naming its full path and asking
+// the user to remove the cause and press OK.
+std::string BlockedRemovalMessage(std::string_view path, bool isFolder);
+
+// File names of the desktop links the uninstaller deletes, in order of deletion.
+std::vector<std::string> DesktopLinkNames();
+
+// The batch text, with "\n" line ends (text-mode writing makes them CR LF): it retries
+// deleting programFiles + "\tarmelodeinstaler.exe" until that succeeds, then deletes
+// programFiles + "\tarmelouninstall_aux.bat", itself. programFiles has no trailing separator.
+std::string ComposeUninstallBatch(std::string_view programFiles);
