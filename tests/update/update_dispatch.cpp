@@ -1,0 +1,68 @@
+// Job dispatch of the update-run test program: the update-and-launch branch, as the installed
+// launcher takes it. A hook on the window's thread writes every report the window receives to
+// the file named by STARTER_TEST_RESULTS, one line each, in the order the window got them:
+//   status <text> | ena <tag> <value> | error <first> <code> | launch <program>|<folder>
+//   filedone <name> <tag>
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/constants.h"
+#include "app/job_dispatch.h"
+#include "app/progress_dlg.h"
+#include "app/report_channel.h"
+#include "update/update_run.h"
+
+namespace {
+
+void Record(const std::string& line) {
+    const char* path = std::getenv("STARTER_TEST_RESULTS");
+    if (!path) return;
+    if (FILE* file = std::fopen(path, "ab")) {
+        std::fwrite(line.data(), 1, line.size(), file);
+        std::fputc('\n', file);
+        std::fclose(file);
+    }
+}
+
+// Runs on the window's thread while each sent message is delivered, before the window handles it.
+LRESULT CALLBACK RecordReports(int code, WPARAM wp, LPARAM lp) {
+    if (code == HC_ACTION) {
+        const CWPSTRUCT& sent = *reinterpret_cast<const CWPSTRUCT*>(lp);
+        switch (sent.message) {
+        case WM_STARTER_STATUS:
+            Record(std::string("status ") + reinterpret_cast<const char*>(sent.wParam));
+            break;
+        case WM_STARTER_ENA:
+            Record("ena " + std::to_string(static_cast<long>(sent.wParam)) + " " +
+                   std::to_string(static_cast<long>(sent.lParam)));
+            break;
+        case WM_STARTER_UPDATE_ERROR:
+            Record("error " + std::to_string(static_cast<long>(sent.wParam)) + " " +
+                   std::to_string(static_cast<long>(sent.lParam)));
+            break;
+        case WM_STARTER_LAUNCH:
+            Record(std::string("launch ") + reinterpret_cast<const char*>(sent.wParam) + "|" +
+                   reinterpret_cast<const char*>(sent.lParam));
+            break;
+        case WM_STARTER_FILE_DONE:
+            Record(std::string("filedone ") + reinterpret_cast<const char*>(sent.wParam) + " " +
+                   std::to_string(static_cast<long>(sent.lParam)));
+            break;
+        }
+    }
+    return ::CallNextHookEx(nullptr, code, wp, lp);
+}
+
+}  // namespace
+
+void RunJobDispatch(CProgressDlg&) {
+    ::SetWindowsHookExA(WH_CALLWNDPROC, &RecordReports, nullptr, ::GetCurrentThreadId());
+    g_strStarterName = GAME_SET_NAME;
+    const bool started = StartUpdate(CLIENT_NAME, "-g", 0, 0, "lang_pl");
+    Record(started ? "started" : "not started");
+    // One run per process: a second request is refused and starts nothing.
+    Record(StartUpdate(CLIENT_NAME, "-g", 0, 0, "lang_pl") ? "second started" : "second refused");
+}

@@ -1,0 +1,20 @@
+# The real program with a job dispatch that always runs the update and launch, for the
+# end-to-end tests of the update run under Wine (tests/update/update_run_win_test.cpp). Included
+# from tests/update/CMakeLists.txt after update_win_test is defined.
+if(NOT CMAKE_CROSSCOMPILING)
+  return()
+endif()
+
+add_executable(starter_update_run WIN32
+  ${CMAKE_CURRENT_LIST_DIR}/update_run_main.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/update_dispatch.cpp
+  ${CMAKE_SOURCE_DIR}/resources/starter.rc)
+target_link_libraries(starter_update_run PRIVATE app_shell app_channel app_core ui framework platform
+  update comctl32 ole32 shell32)
+
+if(TARGET update_win_test)
+  add_dependencies(update_win_test starter_update_run wejscie)
+  target_compile_definitions(update_win_test PRIVATE
+    UPDATE_RUN_EXE="$<TARGET_FILE:starter_update_run>"
+    SAMPLE_CLIENT_EXE="$<TARGET_FILE:wejscie>")
+endif()

@@ -1,0 +1,13 @@
+// Bringing a game set up to date from the update servers: the manifest interpreter bound to the
+// fetcher, the pack unpacker, the state files and the report channel.
+#pragma once
+
+#include <string>
+
+// One pass over the manifest manifestName + ".cfg" fetched from primaryBaseUrl (or
+// secondaryBaseUrl once the process uses the secondary server) into destFolder, which ends in a
+// separator. The starter's files are named from g_strStarterName. Returns 0 or a negative code
+// (interpreter.h). Reports "ena:" values with WM_STARTER_ENA; the fetcher reports transfers.
+// Update worker thread only.
+int UpdateGameSet(const std::string& destFolder, const std::string& primaryBaseUrl, const std::string& secondaryBaseUrl,
+                  const std::string& manifestName, int reportTag, int gateThreshold, const std::string& extensions);

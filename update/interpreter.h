@@ -1,0 +1,70 @@
+// The update manifest interpreter: one pass over a manifest brings a game set up to date. The
+// directive semantics live here, free of Windows; every effect outside the pass (fetching,
+// unpacking, files, reports) goes through a GameSetHost, so the same pass runs against the
+// servers in the program and against memory in tests.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "update/manifest_reader.h"
+
+// The inputs of one pass.
+struct GameSetRequest {
+    std::string destFolder;        // the game set's folder, ending in a separator
+    std::string primaryBaseUrl;    // ends in "/g/"
+    std::string secondaryBaseUrl;  // ends in "/g/"; empty: no secondary server
+    std::string manifestName;      // without ".cfg"
+    int reportTag = 0;             // passed on in "ena:" reports and to included manifests
+    int gateThreshold = 0;         // "ena:" gate; 0: none
+    std::string extensions;        // ";"-separated defined extensions
+    std::string starterName;       // names the starter's ".ver" and ".nv" files
+};
+
+// What a pass needs from outside. Paths are full local paths; URLs are base URL + relative name.
+class GameSetHost {
+public:
+    virtual ~GameSetHost() = default;
+    // Fetches a file (the fetcher's report tag -1, compressed variants allowed): 0 or negative.
+    virtual int Fetch(const std::string& localPath, const std::string& primaryUrl,
+                      const std::string& secondaryUrl) = 0;
+    // Unpacks a pack archive into folder; the outcome is not the pass's business.
+    virtual void Unpack(const std::string& folder, const std::string& archivePath) = 0;
+    // Deletes a file; the outcome is not examined.
+    virtual void RemoveFile(const std::string& path) = 0;
+    virtual bool PathExists(const std::string& path) = 0;
+    // The file's lines as text, or null when it cannot be opened for reading.
+    virtual std::unique_ptr<LineSource> OpenText(const std::string& path) = 0;
+    // Appends the history's normalised, non-empty lines; true also when there is no history,
+    // false when it exists but cannot be read (LoadHistory).
+    virtual bool LoadHistory(const std::string& hisPath, std::vector<std::string>& entries) = 0;
+    // 0 when the new history is in place; -3 temporary file not created; -2 not written.
+    virtual int WriteHistory(const std::string& hisPath, const std::vector<std::string>& entries) = 0;
+    // Puts newPath in place of target (delete-then-rename end state); not examined.
+    virtual void ReplaceFile(const std::string& newPath, const std::string& target) = 0;
+    // The installed starter's version number (ReadStarterVersion): 0 when there is none.
+    virtual std::uint32_t ReadStarterVersion(const std::string& destFolder, const std::string& starter) = 0;
+    virtual void Trace(const std::string& line) = 0;
+    // WM_STARTER_ENA with the report tag and the "ena:" value.
+    virtual void ReportEna(int tag, int value) = 0;
+};
+
+// Includes below the top manifest. A deeper "include common:", or one of a manifest that is
+// already being processed further up (a cycle), fails its line, composed like any failed include
+// with kIncludeRefused as the included result.
+inline constexpr int kMaxIncludeDepth = 16;
+inline constexpr int kIncludeRefused = -4;
+
+// Runs one pass. 0: processed, or stopped by "ena:". -1 manifest not fetched; -2 fetched
+// manifest unreadable or history not written; -3 history or local manifest unreadable, or the
+// temporary history not created; -100 - n: the "file:" (or refused "include common:"/"unpack:")
+// line n failed; -r - 1000 * (n + 1000): the manifest included on line n returned r. Never
+// positive. Runs on the update worker thread.
+int UpdateGameSetWith(GameSetHost& host, const GameSetRequest& request);
+
+// The codes of a failed line, computed without overflow. A value that would not be a negative
+// int (very long manifests, deep compositions) becomes INT_MIN: still a failure, never success.
+int FileLineFailure(long long lineNumber);
+int IncludeLineFailure(int includedResult, long long lineNumber);

@@ -1,0 +1,48 @@
+#include "update/update_run_steps.h"
+
+#include "platform/path_text.h"
+
+const char UPDATE_STATUS_STARTING[] = "rozpoczynam aktualizację plików...";
+const char UPDATE_STATUS_FAILED[] = "Nie nawiązano połączenia z serwerem.";
+const char UPDATE_STATUS_FINISHED[] = "Aktualizacja plików zakończona";
+
+UpdateRunParameters MakeUpdateRunParameters(const char* clientName, const char* gameSetSuffix, int reportTag,
+                                            int gateThreshold, const char* extensions) {
+    UpdateRunParameters parameters;
+    parameters.clientName = clientName ? clientName : "";
+    parameters.gameSetSuffix = gameSetSuffix ? gameSetSuffix : "";
+    parameters.reportTag = reportTag;
+    parameters.gateThreshold = gateThreshold;
+    parameters.extensions = extensions ? extensions : "";
+    return parameters;
+}
+
+ClientLaunch MakeClientLaunch(const std::string& programFolder, const std::string& clientName) {
+    ClientLaunch launch;
+    // The program runs from its own folder inside the install folder, so the install folder is
+    // the program's folder with its last part cut off.
+    launch.installFolder = programFolder;
+    CutLastPathPart(launch.installFolder);
+    launch.program = launch.installFolder + clientName + "/" + clientName + ".exe";
+    std::string root = launch.installFolder;
+    if (EndsWithSeparator(root)) root.pop_back();
+    launch.workingFolder = root + "/" + clientName + "/";
+    return launch;
+}
+
+int RunUpdateWith(UpdateRunHost& host, const UpdateRunParameters& parameters) {
+    host.SendStatus(UPDATE_STATUS_STARTING);
+    const ClientLaunch launch = MakeClientLaunch(host.ProgramFolder(), parameters.clientName);
+    const int result = host.UpdateGameSet(launch.installFolder, parameters.clientName + parameters.gameSetSuffix,
+                                          parameters.reportTag, parameters.gateThreshold, parameters.extensions);
+    if (result != 0) {
+        // Every failure, local ones included, reads the same to the user; the code travels only
+        // in the error report.
+        host.SendUpdateError(result);
+        host.SendStatus(UPDATE_STATUS_FAILED);
+        return -1;
+    }
+    host.SendStatus(UPDATE_STATUS_FINISHED);
+    host.SendLaunch(launch.program, launch.workingFolder);
+    return 0;
+}

@@ -1,0 +1,72 @@
+#include "update/update_run.h"
+
+#include "app/report_channel.h"
+#include "framework/thread.h"
+#include "platform/paths.h"
+#include "update/fetcher.h"
+#include "update/game_set.h"
+#include "update/update_run_steps.h"
+
+namespace {
+
+// Written by StartUpdate before the worker starts and only read afterwards, so it needs no lock.
+UpdateRunParameters g_updateRun;
+bool g_bUpdateStarted = false;
+
+constexpr DWORD kStartPauseMs = 500;
+
+class WindowsUpdateRunHost : public UpdateRunHost {
+public:
+    void SendStatus(const char* text) override {
+        SendToProgressWindow(WM_STARTER_STATUS, reinterpret_cast<WPARAM>(text), 0);
+    }
+    void SendUpdateError(int result) override {
+        SendToProgressWindow(WM_STARTER_UPDATE_ERROR, 1, static_cast<LPARAM>(result));
+    }
+    void SendLaunch(const std::string& program, const std::string& folder) override {
+        // The texts live on this thread's stack; the send returns only after the window used them.
+        SendToProgressWindow(WM_STARTER_LAUNCH, reinterpret_cast<WPARAM>(program.c_str()),
+                             reinterpret_cast<LPARAM>(folder.c_str()));
+    }
+    std::string ProgramFolder() override {
+        std::string folder;
+        GetProgramFolder(folder);
+        return folder;
+    }
+    int UpdateGameSet(const std::string& destFolder, const std::string& manifestName, int reportTag,
+                      int gateThreshold, const std::string& extensions) override {
+        const UpdateServers& servers = GetUpdateServers();
+        return ::UpdateGameSet(destFolder, servers.primaryBaseUrl, servers.secondaryBaseUrl, manifestName, reportTag,
+                               gateThreshold, extensions);
+    }
+};
+
+}  // namespace
+
+bool StartUpdate(const char* clientName, const char* gameSetSuffix, int reportTag, int gateThreshold,
+                 const char* extensions) {
+    // A second run would share the fetcher and the state files with the first.
+    if (g_bUpdateStarted) return false;
+    g_updateRun = MakeUpdateRunParameters(clientName, gameSetSuffix, reportTag, gateThreshold, extensions);
+    g_bUpdateStarted = BeginWorkerThread(&UpdateThreadProc, &g_updateRun);
+    return g_bUpdateStarted;
+}
+
+DWORD WINAPI UpdateThreadProc(LPVOID parameters) {
+    ::Sleep(kStartPauseMs);
+    const UpdateRunParameters& run = *static_cast<const UpdateRunParameters*>(parameters);
+    return static_cast<DWORD>(
+        RunUpdate(run.clientName, run.gameSetSuffix, run.reportTag, run.gateThreshold, run.extensions));
+}
+
+int RunUpdate(const std::string& clientName, const std::string& gameSetSuffix, int reportTag, int gateThreshold,
+              const std::string& extensions) {
+    UpdateRunParameters parameters;
+    parameters.clientName = clientName;
+    parameters.gameSetSuffix = gameSetSuffix;
+    parameters.reportTag = reportTag;
+    parameters.gateThreshold = gateThreshold;
+    parameters.extensions = extensions;
+    WindowsUpdateRunHost host;
+    return RunUpdateWith(host, parameters);
+}
