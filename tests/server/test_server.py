@@ -213,6 +213,9 @@ class VirtualServer:
                     conn, _ = listener.accept()
                 except OSError:
                     return
+                # Head and body go out in separate writes; without this, Nagle's algorithm and
+                # the client's delayed ACK hold every other answer on a kept-alive connection.
+                conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
                 with self._lock:
                     self._connections.add(conn)
                 threading.Thread(target=self._serve_connection, args=(conn,), daemon=True).start()
