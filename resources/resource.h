@@ -13,6 +13,8 @@
 #define IDC_DESKTOP_SHORTCUT 1006
 #define IDC_START_MENU 1007
 #define IDC_START_PAGE 1008
+// Label of the start-page box: the artwork carries none for it.
+#define IDC_START_PAGE_LABEL 1009
 
 #define IDB_FOLDER_PAGE 135
 #define IDB_PROGRESS 136

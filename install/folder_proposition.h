@@ -1,0 +1,48 @@
+// The install-folder page: the one-page install wizard (dialog 129) on which the user sees and
+// may change the base folder and chooses the shortcuts and the browser start-page offer.
+#pragma once
+
+#include <string>
+
+#include "framework/dialog.h"
+#include "ui/skinned_button.h"
+#include "ui/skinned_edit.h"
+
+// Built and run modally by the install job on its own thread, a fresh object for each showing.
+// After IDOK the members hold what the user left on the page; on "Dalej >" the page has already
+// created the install tree and its launcher folder.
+class CFolderProposition : public CDialog {
+public:
+    explicit CFolderProposition(CWnd* parent = nullptr);
+
+    CSkinnedEdit m_editBaseFolder;  // 1001
+    CSkinnedEdit m_editSubfolder;   // 1005
+    std::string m_strBaseFolder;    // text of 1001
+    int m_bDesktopShortcut;         // check box 1006
+    int m_bStartMenu;               // check box 1007
+    int m_bStartPage;               // check box 1008: set the portal as the browsers' start page
+    CSkinnedButton m_btnBrowse;     // 1002 "Przegladaj ..."
+    CSkinnedButton m_btnOK;         // IDOK "Dalej >"
+    CSkinnedButton m_btnCancel;     // IDCANCEL "Anuluj"
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+    // "Anuluj", Escape and the close box: asks unless the job has finished.
+    void OnCancel() override;
+    bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+
+private:
+    void LoadFolderControls();
+    void OnBrowse();
+    void OnConfirm();
+    HBRUSH OnLabelColor(HDC dc, HWND label);
+};
+
+// The folder the picker opens on; written and read on the page's thread only.
+extern std::string g_strBrowseFolder;
+
+// Shows the shell's folder picker on `folder`. 1 when the user chose an existing file-system
+// folder (folder = its path), 0 when the picker was cancelled (folder unchanged). A choice that
+// is not a folder gets "Wybierz folder." and the picker again.
+int BrowseForBaseFolder(std::string& folder);

@@ -1,0 +1,142 @@
+#include "install/install_job.h"
+
+#include <objbase.h>
+#include <shellapi.h>
+#include <shlobj.h>
+#include <shlwapi.h>
+
+#include <memory>
+#include <string>
+
+#include "app/report_channel.h"
+#include "framework/app.h"
+#include "install/folder_proposition.h"
+#include "install/install_layout.h"
+#include "install/start_page.h"
+#include "platform/folders.h"
+#include "platform/paths.h"
+#include "platform/shell_link.h"
+#include "platform/text_file.h"
+#include "update/fetcher.h"
+
+namespace {
+
+// The result is not needed: the page has made the install folders already, and a folder that is
+// really missing makes the copy or the marker fail, which the user is told about.
+void CreateFolder(const std::string& path) { ::CreateDirectoryA(path.c_str(), nullptr); }
+
+bool Exists(const std::string& path) { return ::PathFileExistsA(path.c_str()) != FALSE; }
+
+void ShowMessage(const std::string& text) { AppMessageBox(nullptr, text, MB_OK); }
+
+// The launcher: a copy of this very program, or, when the copy fails (a locked or read-only
+// target, a full disk), the same file from the update servers with the progress window on
+// screen. True when it is there.
+bool PlaceLauncher(const std::string& installer, const std::string& launcher) {
+    if (::CopyFileA(installer.c_str(), launcher.c_str(), FALSE)) return true;
+
+    // The window lies off screen during the install; the transfer is worth watching.
+    if (CWnd* window = GetMainWnd()) window->CenterWindow();
+    const UpdateServers& servers = GetUpdateServers();
+    const int fetched = FetchFile(launcher, RemoteLauncherUrl(servers.primaryBaseUrl),
+                                  RemoteLauncherUrl(servers.secondaryBaseUrl), -1, 0);
+    if (fetched == 0) return true;
+    const int error = static_cast<int>(::GetLastError());
+    ShowMessage(CopyFailureMessage(installer, launcher, error));
+    return false;
+}
+
+void CreateDesktopShortcut(const std::string& launcher) {
+    std::string desktop;
+    if (!GetDesktopFolder(desktop)) return;
+    const std::string link = DesktopShortcutPath(desktop);
+    CreateShellLink(launcher, link, launcher, nullptr);
+    if (!Exists(link)) ShowMessage(MSG_NO_DESKTOP_SHORTCUT);
+}
+
+// Makes "<Programs>\Tarmelo Zabaweko\Bazaro" and returns it; false when there is no Programs
+// folder.
+bool MakeStartMenuFolder(std::string& menu) {
+    std::string programs;
+    if (!GetSpecialFolder(programs, CSIDL_PROGRAMS)) return false;
+    menu = StartMenuFolder(programs);
+    CreateFolderChain(FolderChainProbe(menu));
+    CreateFolder(menu);
+    return true;
+}
+
+void CreateStartMenuShortcuts(const std::string& launcher) {
+    std::string menu;
+    if (!MakeStartMenuFolder(menu)) return;
+    const std::string link = StartMenuShortcutPath(menu);
+    CreateShellLink(launcher, link, launcher, nullptr);
+    if (!Exists(link)) ShowMessage(MSG_NO_MENU_SHORTCUT);
+    CreateUninstallShortcut(launcher.c_str());
+}
+
+// One browser's failure does not keep the next one from being set.
+void ApplyStartPageOffer() {
+    SetInternetExplorerStartPage(START_PAGE_ADDRESS);
+    SetChromeHomePage(START_PAGE_ADDRESS);
+    SetOperaHomePage(START_PAGE_ADDRESS);
+    SetFirefoxHomePage(START_PAGE_ADDRESS);
+}
+
+DWORD CloseProgressWindow() {
+    g_bCloseWithoutPrompt = 1;
+    SendToProgressWindow(WM_CLOSE, 0, 0);
+    return 0;
+}
+
+}  // namespace
+
+DWORD WINAPI InstallThreadProc(LPVOID) {
+    ::CoInitialize(nullptr);
+    for (;;) {
+        // A fresh page for every showing: the Program Files folder and the initial check states
+        // again, never the choice of a failed attempt.
+        auto page = std::make_unique<CFolderProposition>(nullptr);
+        page->m_bDesktopShortcut = 1;
+        page->m_bStartMenu = 1;
+        if (page->DoModal() != IDOK) return CloseProgressWindow();
+
+        const InstallLayout layout = MakeInstallLayout(page->m_strBaseFolder);
+        CreateFolder(layout.root);
+        CreateFolder(layout.launcherFolder);
+
+        std::string installer;
+        GetProgramPath(installer);
+        if (!PlaceLauncher(installer, layout.launcher)) continue;
+
+        // A marker that could be opened but not written counts as failed too: a launcher beside
+        // a truncated marker would delete nothing, or the wrong file.
+        if (!WriteTextFile(layout.marker, installer)) {
+            ShowMessage(MSG_CANNOT_CREATE_MARKER);
+            continue;
+        }
+
+        // From here on nothing sends the user back to the page; failures only inform.
+        if (page->m_bDesktopShortcut) CreateDesktopShortcut(layout.launcher);
+        if (page->m_bStartMenu) CreateStartMenuShortcuts(layout.launcher);
+        if (page->m_bStartPage) ApplyStartPageOffer();
+
+        // The launcher deletes this installer (named in the marker) and goes on as the launcher.
+        ::ShellExecuteA(nullptr, "open", layout.launcher.c_str(), "/delpreinstal", layout.launcherFolder.c_str(),
+                        SW_HIDE);
+        return CloseProgressWindow();
+    }
+}
+
+void CreateUninstallShortcut(const char* launcherPath) {
+    std::string target;
+    if (launcherPath) {
+        target = launcherPath;
+    } else {
+        GetProgramPath(target);
+    }
+    std::string menu;
+    if (!MakeStartMenuFolder(menu)) return;
+    const std::string link = UninstallShortcutPath(menu);
+    CreateShellLink(target, link, UninstallDescription(target), UNINSTALL_ARGUMENTS);
+    if (!Exists(link)) ShowMessage(UninstallShortcutFailureMessage(link, target));
+}

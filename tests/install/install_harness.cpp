@@ -1,0 +1,207 @@
+#include "tests/install/install_harness.h"
+
+#include <objbase.h>
+#include <shlobj.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace install_test {
+namespace {
+
+std::wstring Widen(const std::string& text) {
+    const int length = ::MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+    std::wstring wide(length > 0 ? length : 1, L'\0');
+    ::MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], length);
+    wide.resize(wide.size() - 1);
+    return wide;
+}
+
+std::string ShellFolder(int id) {
+    char path[MAX_PATH] = "";
+    ::SHGetSpecialFolderPathA(nullptr, path, id, TRUE);
+    return path;
+}
+
+struct Search {
+    DWORD pid;
+    int controlA;
+    int controlB;
+    HWND found;
+};
+
+BOOL CALLBACK FindDialogWith(HWND window, LPARAM data) {
+    auto* search = reinterpret_cast<Search*>(data);
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(window, &pid);
+    if (pid != search->pid || !::IsWindowVisible(window)) return TRUE;
+    if (!::GetDlgItem(window, search->controlA)) return TRUE;
+    if (search->controlB && !::GetDlgItem(window, search->controlB)) return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+HWND FindDialog(DWORD pid, int controlA, int controlB) {
+    Search search{pid, controlA, controlB, nullptr};
+    ::EnumWindows(&FindDialogWith, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+}  // namespace
+
+std::string UserProfile() {
+    char path[MAX_PATH] = "";
+    ::GetEnvironmentVariableA("USERPROFILE", path, MAX_PATH);
+    return path;
+}
+
+std::string UserName() {
+    char name[256] = "";
+    DWORD size = sizeof name;
+    ::GetUserNameA(name, &size);
+    return name;
+}
+
+std::string DownloadsFolder() { return UserProfile() + "\\Downloads"; }
+
+std::string ProgramFilesFolder() {
+    char value[MAX_PATH] = "";
+    DWORD size = sizeof value;
+    ::RegGetValueA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir", RRF_RT_REG_SZ,
+                   nullptr, value, &size);
+    return value;
+}
+
+std::string DesktopFolder() { return ShellFolder(CSIDL_DESKTOPDIRECTORY); }
+std::string ProgramsFolder() { return ShellFolder(CSIDL_PROGRAMS); }
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+bool WriteBytes(const std::string& path, const std::string& bytes) {
+    for (size_t at = path.find_first_of("\\/", 3); at != std::string::npos; at = path.find_first_of("\\/", at + 1)) {
+        ::CreateDirectoryA(path.substr(0, at).c_str(), nullptr);
+    }
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+    out.close();
+    return static_cast<bool>(out);
+}
+
+bool IsFile(const std::string& path) {
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool IsFolder(const std::string& path) {
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+void RemovePath(const std::string& path) {
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        WIN32_FIND_DATAA entry;
+        HANDLE find = ::FindFirstFileA((path + "\\*").c_str(), &entry);
+        if (find != INVALID_HANDLE_VALUE) {
+            do {
+                const std::string name = entry.cFileName;
+                if (name != "." && name != "..") RemovePath(path + "\\" + name);
+            } while (::FindNextFileA(find, &entry));
+            ::FindClose(find);
+        }
+        ::RemoveDirectoryA(path.c_str());
+    } else {
+        ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        ::DeleteFileA(path.c_str());
+    }
+}
+
+std::vector<std::string> ReadLines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path, std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+LinkProperties LoadLink(const std::string& linkPath) {
+    LinkProperties properties;
+    ::CoInitialize(nullptr);
+    IShellLinkA* link = nullptr;
+    IPersistFile* file = nullptr;
+    if (SUCCEEDED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                     reinterpret_cast<void**>(&link))) &&
+        SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
+        SUCCEEDED(file->Load(Widen(linkPath).c_str(), STGM_READ))) {
+        properties.loaded = true;
+        char text[INFOTIPSIZE];
+        if (SUCCEEDED(link->GetPath(text, MAX_PATH, nullptr, SLGP_RAWPATH))) properties.target = text;
+        if (SUCCEEDED(link->GetArguments(text, sizeof text))) properties.arguments = text;
+        if (SUCCEEDED(link->GetDescription(text, sizeof text))) properties.description = text;
+        if (SUCCEEDED(link->GetWorkingDirectory(text, MAX_PATH))) properties.workingFolder = text;
+    }
+    if (file) file->Release();
+    if (link) link->Release();
+    return properties;
+}
+
+HWND WaitFolderPage(DWORD pid, DWORD timeoutMs) {
+    for (const DWORD start = ::GetTickCount();; ::Sleep(20)) {
+        if (HWND page = FindDialog(pid, 1001, 1005)) return page;
+        if (::GetTickCount() - start >= timeoutMs) return nullptr;
+    }
+}
+
+HWND FindProgressWindow(DWORD pid) { return FindDialog(pid, 1000, 0); }
+
+HWND WaitBox(const std::string& caption, DWORD pid, DWORD timeoutMs) {
+    // The page carries the same caption as its question, so a box is told by its text control.
+    for (const DWORD start = ::GetTickCount();; ::Sleep(20)) {
+        if (HWND box = FindDialog(pid, 0xFFFF, 0)) {
+            if (driver::WindowTitle(box) == caption) return box;
+        }
+        if (::GetTickCount() - start >= timeoutMs) return nullptr;
+    }
+}
+
+bool SetControlText(HWND dialog, int id, const std::string& text) {
+    DWORD_PTR result = 0;
+    return ::SendMessageTimeoutA(::GetDlgItem(dialog, id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
+                                 SMTO_ABORTIFHUNG, 5000, &result) != 0 &&
+           result == TRUE;
+}
+
+std::string InstallTestProgram() { return driver::UnixToWinePath(INSTALL_TEST_EXE); }
+
+InstallerRun::InstallerRun(const std::string& resultsFile, const Options& options)
+    : results_(resultsFile), installer_(DownloadsFolder() + "\\instalator.exe") {
+    ::CreateDirectoryA(DownloadsFolder().c_str(), nullptr);
+    if (!::CopyFileA(InstallTestProgram().c_str(), installer_.c_str(), FALSE)) return;
+    driver::StartOptions start;
+    start.commandLine = "\"" + installer_ + "\"";
+    start.workingFolder = DownloadsFolder();
+    start.environment = {{"STARTER_TEST_RESULTS", results_}, {"STARTER_TEST_PIXEL_FLAGS", "0x25"}};
+    if (!options.primaryUrl.empty()) start.environment.push_back({"STARTER_TEST_PRIMARY_URL", options.primaryUrl});
+    if (!options.secondaryUrl.empty())
+        start.environment.push_back({"STARTER_TEST_SECONDARY_URL", options.secondaryUrl});
+    process_ = driver::Process::Start(start);
+}
+
+std::string InstallerRun::WaitResult(const std::string& prefix, DWORD timeoutMs) const {
+    for (const DWORD start = ::GetTickCount();; ::Sleep(50)) {
+        for (const std::string& line : Results()) {
+            if (line.compare(0, prefix.size(), prefix) == 0) return line;
+        }
+        if (::GetTickCount() - start >= timeoutMs) return {};
+    }
+}
+
+}  // namespace install_test

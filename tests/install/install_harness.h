@@ -1,0 +1,87 @@
+// Running the install test program (the real program with the install job) in this Wine prefix
+// as a user would: copied to the Downloads folder as "instalator.exe" and started from there.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/driver/driver.h"
+
+namespace install_test {
+
+// The current user's profile folder ("C:\users\<name>"), the Downloads folder in it, the
+// Program Files folder from the registry and the shell folders the install writes to.
+std::string UserProfile();
+std::string UserName();
+std::string DownloadsFolder();
+std::string ProgramFilesFolder();
+std::string DesktopFolder();
+std::string ProgramsFolder();
+
+std::string ReadBytes(const std::string& path);
+// Creates the file's folders first; false on any failure.
+bool WriteBytes(const std::string& path, const std::string& bytes);
+bool IsFile(const std::string& path);
+bool IsFolder(const std::string& path);
+// Removes a file or a folder tree; links inside are removed, never followed.
+void RemovePath(const std::string& path);
+std::vector<std::string> ReadLines(const std::string& path);
+
+// What a shortcut file records; loaded through the shell's link object.
+struct LinkProperties {
+    bool loaded = false;
+    std::string target;
+    std::string arguments;
+    std::string description;
+    std::string workingFolder;
+};
+LinkProperties LoadLink(const std::string& linkPath);
+
+// The install-folder page and the progress window of process `pid`: top-level dialogs told apart
+// by their controls (both carry the title "Instalator Tarmelo Zabaweko").
+HWND WaitFolderPage(DWORD pid, DWORD timeoutMs);
+HWND FindProgressWindow(DWORD pid);
+// The first visible message box of `pid` with that caption, or nullptr after the time-out.
+HWND WaitBox(const std::string& caption, DWORD pid, DWORD timeoutMs);
+
+// Sets a control's text the way a program would (WM_SETTEXT, sent and waited for).
+bool SetControlText(HWND dialog, int id, const std::string& text);
+
+// Seconds-scale waits used by the tests.
+inline constexpr DWORD kWindowWaitMs = 15000;
+
+// One run of the installer: copies the test program to Downloads\instalator.exe (unless told
+// otherwise), starts it there and records the test dispatch's lines in a results file.
+class InstallerRun {
+public:
+    struct Options {
+        std::string primaryUrl;    // update servers' base URLs; empty: deployment values
+        std::string secondaryUrl;
+    };
+    explicit InstallerRun(const std::string& resultsFile, const Options& options);
+    InstallerRun(const InstallerRun&) = delete;
+    InstallerRun& operator=(const InstallerRun&) = delete;
+
+    bool ok() const { return process_.ok(); }
+    DWORD pid() const { return process_.pid(); }
+    driver::Process& process() { return process_; }
+    const std::string& installer() const { return installer_; }
+    // The lines the test dispatch recorded so far (of the installer and of the launcher it
+    // started).
+    std::vector<std::string> Results() const { return ReadLines(results_); }
+    // Waits until a recorded line starts with `prefix`; empty when none came in time.
+    std::string WaitResult(const std::string& prefix, DWORD timeoutMs) const;
+
+private:
+    std::string results_;
+    std::string installer_;
+    driver::Process process_;
+};
+
+// The test program as built (a Windows path).
+std::string InstallTestProgram();
+
+}  // namespace install_test
