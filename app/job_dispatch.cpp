@@ -1,8 +1,73 @@
 #include "app/job_dispatch.h"
 
-#include "app/progress_dlg.h"
+#include <shlobj.h>
+#include <shlwapi.h>
+#include <commctrl.h>
 
-void RunJobDispatch(CProgressDlg&) {
-    // The install, update and uninstall jobs are started from here once they exist; until then
-    // the window only shows itself.
+#include <cstdlib>
+#include <string>
+
+#include "app/constants.h"
+#include "app/progress_dlg.h"
+#include "app/report_channel.h"
+#include "app/starter_app.h"
+#include "framework/thread.h"
+#include "install/install_job.h"
+#include "platform/paths.h"
+#include "platform/text_file.h"
+#include "uninstall/uninstall_job.h"
+#include "update/update_run.h"
+
+namespace {
+
+// Installations made by releases up to this format version lack a working uninstall shortcut.
+constexpr int kLastVersionWithOldShortcut = 22;
+
+void StartUninstall() {
+    if (::MessageBoxA(nullptr, "Czy na pewno chcesz odinstalować Tarmelo Zabaweko?", g_strUninstallCaption.c_str(),
+                      MB_YESNO) != IDYES) {
+        ::ExitProcess(0);
+    }
+    BeginWorkerThread(&UninstallThreadProc, nullptr);
+}
+
+void StartInstall(CProgressDlg& window) {
+    // The install job shows its own page; the progress window waits off the screen until a
+    // download needs it.
+    RECT rect{};
+    ::GetWindowRect(window.m_hWnd, &rect);
+    ::SetWindowPos(window.m_hWnd, nullptr, -(rect.left + 800), rect.top, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    BeginWorkerThread(&InstallThreadProc, nullptr);
+}
+
+void RepairOldInstallation() {
+    std::string version;
+    if (!ReadTextFile(VERSION_FILE, version, 5) || std::atoi(version.c_str()) > kLastVersionWithOldShortcut) return;
+    std::string programs;
+    if (GetSpecialFolder(programs, CSIDL_PROGRAMS) &&
+        ::PathFileExistsA((programs + PRODUCT_SUBFOLDER).c_str())) {
+        CreateUninstallShortcut(nullptr);
+    }
+}
+
+void StartUpdateAndLaunch(CProgressDlg& window) {
+    RepairOldInstallation();
+    WriteTextFile(VERSION_FILE, INSTALL_FORMAT_VERSION);
+    ::SendMessageA(window.ProgressControl(), PBM_SETRANGE, 0, MAKELPARAM(0, 100));
+    g_strStarterName = GAME_SET_NAME;
+    const std::string extensions = std::string("lang_") + LANGUAGE_CODE;
+    StartUpdate(CLIENT_NAME, GAME_SET_SUFFIX, 0, 0, extensions.c_str());
+}
+
+}  // namespace
+
+void RunJobDispatch(CProgressDlg& window) {
+    if (g_bStarterMode == 0) {
+        StartUninstall();
+    } else if (!::PathFileExistsA(PREINSTALL_MARKER)) {
+        StartInstall(window);
+    } else {
+        StartUpdateAndLaunch(window);
+    }
 }

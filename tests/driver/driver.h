@@ -46,6 +46,10 @@ class Handle {
 // is 0), or nullptr after `timeoutMs`.
 HWND WaitWindow(const std::string& title, DWORD timeoutMs, DWORD pid = 0);
 
+// As WaitWindow, for a window that also has a child control with id `childId`: tells apart two
+// windows of the same title (a dialog page and the window that owns it).
+HWND WaitDialog(const std::string& title, int childId, DWORD timeoutMs, DWORD pid = 0);
+
 // As WaitWindow, for a title that begins with `prefix`.
 HWND WaitWindowPrefix(const std::string& prefix, DWORD timeoutMs, DWORD pid = 0);
 

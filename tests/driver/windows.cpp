@@ -90,6 +90,12 @@ HWND WaitWindow(const std::string& title, DWORD timeoutMs, DWORD pid) {
   return PollTopLevel(timeoutMs, pid, [&](HWND window) { return WindowTitle(window) == title; });
 }
 
+HWND WaitDialog(const std::string& title, int childId, DWORD timeoutMs, DWORD pid) {
+  return PollTopLevel(timeoutMs, pid, [&](HWND window) {
+    return WindowTitle(window) == title && GetDlgItem(window, childId) != nullptr;
+  });
+}
+
 HWND WaitWindowPrefix(const std::string& prefix, DWORD timeoutMs, DWORD pid) {
   return PollTopLevel(timeoutMs, pid, [&](HWND window) {
     return WindowTitle(window).compare(0, prefix.size(), prefix) == 0;

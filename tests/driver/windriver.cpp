@@ -17,6 +17,7 @@ namespace {
 const char kUsage[] =
     "usage: windriver <command> [arguments]\n"
     "  wait-window <title> <timeout-ms> [pid]         print the window's handle\n"
+    "  wait-dialog <title> <child-id> <timeout-ms> [pid] a window of that title with that child\n"
     "  wait-window-prefix <prefix> <timeout-ms> [pid] print the window's handle\n"
     "  wait-msgbox <caption> <timeout-ms> [pid]       print the message box's handle\n"
     "  wait-gone <hwnd> <timeout-ms>\n"
@@ -102,6 +103,11 @@ const std::map<std::string, Command>& Commands() {
       {"wait-window",
        [](const Arguments& a) {
          return PrintWindow(driver::WaitWindow(a.Text(2), a.Number(3), a.OptionalPid(4)));
+       }},
+      {"wait-dialog",
+       [](const Arguments& a) {
+         return PrintWindow(driver::WaitDialog(a.Text(2), static_cast<int>(a.Number(3)), a.Number(4),
+                                               a.OptionalPid(5)));
        }},
       {"wait-window-prefix",
        [](const Arguments& a) {
