@@ -1,0 +1,117 @@
+// The real starter.exe choosing its job: the uninstall question, the install job's off-screen
+// window, and the version-file upkeep before an update.
+#include <gtest/gtest.h>
+
+#include <shlobj.h>
+
+#include "tests/app/harness.h"
+
+using namespace harness;
+
+namespace {
+
+std::string StartMenuProductFolder() {
+    char programs[MAX_PATH] = {};
+    ::SHGetSpecialFolderPathA(nullptr, programs, CSIDL_PROGRAMS, TRUE);
+    return std::string(programs) + "\\Tarmelo Zabaweko\\Bazaro";
+}
+
+void RemoveStartMenuProductFolder() {
+    const std::string folder = StartMenuProductFolder();
+    ::DeleteFileA((folder + "\\Uninstall.lnk").c_str());
+    ::RemoveDirectoryA(folder.c_str());
+    ::RemoveDirectoryA(folder.substr(0, folder.rfind('\\')).c_str());
+}
+
+// An installation's launcher folder <temp>\rudedav-e\ holding the real program and the marker.
+class Dispatch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        launcherFolder_ = temp_ / "rudedav-e";
+        ::CreateDirectoryA(launcherFolder_.c_str(), nullptr);
+        ASSERT_TRUE(CopyProgram(StarterExe(), launcherFolder_ + "\\rudedav-e.exe"));
+        WriteFile(launcherFolder_ + "\\rudedav-e.x", "C:\\nie-ma\\instalator.exe\n");
+    }
+    void TearDown() override { RemoveStartMenuProductFolder(); }
+
+    driver::Process Run(const std::string& arguments = "") {
+        driver::StartOptions options;
+        options.commandLine = "\"" + launcherFolder_ + "\\rudedav-e.exe\" " + arguments;
+        options.workingFolder = launcherFolder_;
+        return driver::Process::Start(options);
+    }
+
+    TempFolder temp_;
+    std::string launcherFolder_;
+};
+
+}  // namespace
+
+TEST_F(Dispatch, VersionFileDecidesTheUninstallShortcutRepairAndBecomes66) {
+    struct Case {
+        const char* version;  // nullptr: no version file
+        bool startMenuFolder;
+        bool repaired;
+    };
+    const Case cases[] = {
+        {"22", true, true},     {"22", false, false}, {"23", true, false}, {"66\n", true, false},
+        {"abc", true, true},    {"123456", true, false}, {nullptr, true, false}, {"0022", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("version ") + (c.version ? c.version : "(none)") +
+                     (c.startMenuFolder ? ", Start-menu folder" : ", no Start-menu folder"));
+        const std::string versionFile = launcherFolder_ + "\\rudedav-e.ver";
+        ::DeleteFileA(versionFile.c_str());
+        if (c.version) WriteFile(versionFile, c.version);
+        RemoveStartMenuProductFolder();
+        if (c.startMenuFolder) ::SHCreateDirectoryExA(nullptr, StartMenuProductFolder().c_str(), nullptr);
+
+        driver::Process process = Run();
+        // No mirror answers here: the update ends with its error text, after the dispatch's work.
+        HWND window = driver::WaitWindow("Instalator Tarmelo Zabaweko [Nie nawiązano połączenia z serwerem.]", 60000,
+                                         process.pid());
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(FileExists(StartMenuProductFolder() + "\\Uninstall.lnk"), c.repaired);
+        EXPECT_EQ(ReadFile(versionFile), "66");
+
+        // The window came up centred, and no progress report ever arrived: the bar is all black.
+        RECT rect{};
+        ::GetWindowRect(window, &rect);
+        EXPECT_GE(rect.left, 0);
+        RECT bar{};
+        ::GetWindowRect(::GetDlgItem(window, 1000), &bar);
+        ::MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&bar), 2);
+        const driver::Image image = driver::CaptureClient(window);
+        const int y = (bar.top + bar.bottom) / 2;
+        for (int x = bar.left + 2; x < bar.right - 2; ++x) ASSERT_EQ(image.Pixel(x, y), RGB(0, 0, 0)) << x;
+        process.Kill();
+    }
+}
+
+TEST_F(Dispatch, UninstallQuestionComesBeforeTheMarkerMatters) {
+    driver::Process process = Run("/uninstall2");
+    HWND box = driver::WaitMessageBox("Deinstalator", 30000, process.pid());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(driver::MessageBoxText(box), "Czy na pewno chcesz odinstalować Tarmelo Zabaweko?");
+    ASSERT_TRUE(driver::AnswerMessageBox(box, IDNO));
+    const auto code = process.WaitExit(10000);
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 0u);
+    EXPECT_TRUE(FileExists(launcherFolder_ + "\\rudedav-e.exe"));
+    EXPECT_TRUE(FileExists(launcherFolder_ + "\\rudedav-e.x"));
+    EXPECT_FALSE(FileExists(launcherFolder_ + "\\rudedav-e.ver")) << "no update work before the question";
+}
+
+TEST_F(Dispatch, InstallModeKeepsTheWindowOffScreen) {
+    ::DeleteFileA((launcherFolder_ + "\\rudedav-e.x").c_str());
+    driver::Process process = Run();
+    HWND page = driver::WaitDialog("Instalator Tarmelo Zabaweko", 1001, 30000, process.pid());
+    ASSERT_NE(page, nullptr);
+    // The progress window is the page's owner; it waits to the left of the screen.
+    HWND window = ::GetWindow(page, GW_OWNER);
+    ASSERT_NE(window, nullptr);
+    RECT rect{};
+    ::GetWindowRect(window, &rect);
+    EXPECT_LT(rect.right, 0);
+    EXPECT_FALSE(FileExists(launcherFolder_ + "\\rudedav-e.ver"));
+}
