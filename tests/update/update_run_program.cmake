@@ -6,7 +6,7 @@ if(NOT CMAKE_CROSSCOMPILING)
 endif()
 
 add_executable(starter_update_run WIN32
-  ${CMAKE_CURRENT_LIST_DIR}/update_run_main.cpp
+  ${CMAKE_SOURCE_DIR}/tests/app/test_program_main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/update_dispatch.cpp
   ${CMAKE_SOURCE_DIR}/resources/starter.rc)
 target_link_libraries(starter_update_run PRIVATE app_shell app_channel app_core ui framework platform

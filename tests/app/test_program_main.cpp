@@ -1,4 +1,6 @@
-// The application object of the scripted test program (the real one, around a scripted job).
+// The application object of the test variants of the real program (the shell around a job
+// dispatch of the test's own: scripted reports, uninstall, update run).
+#include <cstdint>
 #include <cstdlib>
 
 #include "app/starter_app.h"
