@@ -14,6 +14,9 @@ inline constexpr unsigned FETCH_RESET_PAUSE_MS = 1000;
 // How long reads may keep failing (other than by a reset) before the fetch fails with -3; each
 // successful read starts the measure anew.
 inline constexpr unsigned FETCH_FAILED_READS_LIMIT_MS = 30000;
+// How long the wait for the answer, or one read of the body, may go without a byte before it
+// fails (a stalled server).
+inline constexpr unsigned FETCH_RECEIVE_TIMEOUT_MS = 15000;
 // Wait between two attempts to read after a failed read.
 inline constexpr unsigned FETCH_READ_RETRY_PAUSE_MS = 10;
 // Bytes asked for with one read.

@@ -45,6 +45,7 @@ struct PendingOpen {
     std::string url;
     std::string header;
     UniqueInternetHandle session;
+    UniqueInternetHandle connection;
     UniqueInternetHandle request;
 };
 
@@ -58,13 +59,37 @@ void CALLBACK OnInternetStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOI
 }
 
 void OpenNow(PendingOpen& pending) {
+    // Not InternetOpenUrlA: under Wine the receive time-out reaches the connection only when it is
+    // set on the request before the request is sent (set on the session, or on the request
+    // InternetOpenUrlA returns, it is ignored and a server that stops sending holds a read
+    // forever). With it, a stalled answer fails the read (10060) and the fetch ends with -3.
+    char host[256] = {};
+    char path[2048] = {};
+    URL_COMPONENTSA parts{};
+    parts.dwStructSize = sizeof parts;
+    parts.lpszHostName = host;
+    parts.dwHostNameLength = sizeof host;
+    parts.lpszUrlPath = path;
+    parts.dwUrlPathLength = sizeof path;
+    if (!::InternetCrackUrlA(pending.url.c_str(), 0, 0, &parts)) return;
+    pending.connection.reset(::InternetConnectA(pending.session.get(), host, parts.nPort, nullptr, nullptr,
+                                                INTERNET_SERVICE_HTTP, 0, reinterpret_cast<DWORD_PTR>(&pending)));
+    if (!pending.connection) return;
+    // Redirects are not followed (INTERNET_FLAG_NO_AUTO_REDIRECT): a 3xx answer is "not 200" and
+    // takes the normal fallback. Over plain HTTP, following one would let whoever answers for a
+    // mirror send the game to any host, and the fetch would succeed with its bytes; the other
+    // mirror is reached through the fallback anyway, with its own Host header.
+    UniqueInternetHandle request(::HttpOpenRequestA(pending.connection.get(), "GET", path, nullptr, nullptr, nullptr,
+                                                    INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_AUTO_REDIRECT,
+                                                    reinterpret_cast<DWORD_PTR>(&pending)));
+    if (!request) return;
+    DWORD receiveTimeoutMs = FETCH_RECEIVE_TIMEOUT_MS;
+    ::InternetSetOptionA(request.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, &receiveTimeoutMs, sizeof receiveTimeoutMs);
     // The header line is zero-terminated, hence the length -1.
-    HINTERNET request = ::InternetOpenUrlA(pending.session.get(), pending.url.c_str(), pending.header.c_str(),
-                                           static_cast<DWORD>(-1), INTERNET_FLAG_RELOAD,
-                                           reinterpret_cast<DWORD_PTR>(&pending));
+    if (!::HttpSendRequestA(request.get(), pending.header.c_str(), static_cast<DWORD>(-1), nullptr, 0)) return;
     // Reads need no status reports; sparing them keeps the per-chunk cost down.
-    if (request) ::InternetSetStatusCallbackA(request, nullptr);
-    pending.request.reset(request);
+    ::InternetSetStatusCallbackA(request.get(), nullptr);
+    pending.request = std::move(request);
 }
 
 DWORD WINAPI OpenThreadProc(LPVOID parameter) {
@@ -74,6 +99,7 @@ DWORD WINAPI OpenThreadProc(LPVOID parameter) {
     if (::InterlockedCompareExchange(&pending.owner, kOpened, kOpening) == kAbandoned) {
         // Nobody waits for this request any more.
         pending.request.reset();
+        pending.connection.reset();
         pending.session.reset();
     }
     ::SetEvent(pending.finished.get());

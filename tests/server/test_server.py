@@ -10,7 +10,8 @@ Standard library only; run it with Debian's /usr/bin/python3.
 --serve NAME=PORT:HOST:ROOT   one virtual server on 127.0.0.1:PORT (0 picks a free port). It answers
                               only requests whose Host header is HOST (or HOST:PORT), compared
                               without regard to case; any other Host, a missing one or two Host
-                              headers get 400. GET and HEAD of "/g/<relative path>" serve
+                              headers get 400. HOST "*" takes any single Host header (a stranger
+                              that serves whoever reaches it). GET and HEAD of "/g/<relative path>" serve
                               ROOT/<relative path> with a Content-Length; a missing file is 404.
 --control PORT                the control port (0 picks one); see "Control" below. Never logged.
 --log FILE                    one tab-separated line per answered request, in the order the
@@ -42,6 +43,17 @@ Control (HTTP on the control port; a JSON object as the body of a POST):
                      the connection (SO_LINGER 0 + close sends an RST)
           stall      sleep "before_ms" before the status line; and/or, after "after" body bytes,
                      sleep "ms" before the rest
+        Hostile answers (each ends by closing the connection unless said otherwise):
+          length     200 with "Content-Length: <"length">" exactly as given (any text: "4294967296",
+                     "-5", "abc"), then the whole file
+          long       announce the file's length, send the file and "extra" more bytes (default
+                     4096, "X"), without "Connection: close"
+          chunked    200 with "Transfer-Encoding: chunked", the file in chunks of "chunk" bytes
+                     (default 4096); with "length", also that Content-Length line
+          http10     "HTTP/1.0 200 OK" without Content-Length, the body delimited by closing
+          redirect   answer "status" (default 302) with "Location: <"location">" and a short body
+          trickle    announce the file's length, then send one byte every "interval_ms" (default
+                     1000) until the file is sent or the client is gone
         "times": N applies the rule to the next N matching requests only, after which the path
         is served normally again; without it the rule holds for every request.
   POST /__control/state  {"server": "primary", "state": "up" | "down" | "blackhole"}
@@ -279,6 +291,8 @@ class VirtualServer:
 
     def _is_my_host(self, value):
         value = value.strip().lower()
+        if self.host == "*":
+            return True
         return value == self.host or value == "%s:%d" % (self.host, self.port)
 
     def _file_for(self, path):
@@ -356,9 +370,74 @@ def reset_connection(conn):
     conn.close()
 
 
+HOSTILE_MODES = ("length", "long", "chunked", "http10", "redirect", "trickle")
+
+
+def serve_hostile(conn, method, file_path, rule, sent):
+    """The answers a careless mirror or an attacker on the path may send. Returns the status; the
+    connection always ends afterwards."""
+    mode = rule["mode"]
+    if mode == "redirect":
+        status = int(rule.get("status", 302))
+        body = b"moved\n"
+        fields = [("Location", rule.get("location", "/")), ("Content-Type", "text/plain"),
+                  ("Content-Length", len(body))]
+        send_all(conn, head_bytes(status, fields, False))
+        if method != "HEAD":
+            send_all(conn, body, sent)
+        return status
+    if file_path is None:
+        send_simple(conn, 404, "not found\n", False, method, sent)
+        return 404
+    with open(file_path, "rb") as handle:
+        data = handle.read()
+    fields = [("Content-Type", "application/octet-stream")]
+    if mode == "length":
+        fields.append(("Content-Length", str(rule["length"])))
+    elif mode in ("long", "trickle"):
+        fields.append(("Content-Length", len(data)))
+    elif mode == "chunked":
+        fields.append(("Transfer-Encoding", "chunked"))
+        if "length" in rule:
+            fields.append(("Content-Length", str(rule["length"])))
+    if mode == "http10":
+        head = ("\r\n".join(["HTTP/1.0 200 OK"] + ["%s: %s" % kv for kv in fields]) + "\r\n\r\n").encode("latin-1")
+    else:
+        # "long" leaves out "Connection: close" so that the client may take the extra bytes for
+        # the start of the next answer on a kept-alive connection.
+        head = head_bytes(200, fields, mode == "long")
+    send_all(conn, head)
+    if method == "HEAD":
+        return 200
+    if mode == "long":
+        send_all(conn, data + b"X" * int(rule.get("extra", 4096)), sent)
+    elif mode == "chunked":
+        size = max(1, int(rule.get("chunk", 4096)))
+        for at in range(0, len(data), size):
+            piece = data[at:at + size]
+            send_all(conn, b"%x\r\n" % len(piece))
+            send_all(conn, piece, sent)
+            send_all(conn, b"\r\n")
+        send_all(conn, b"0\r\n\r\n")
+    elif mode == "trickle":
+        interval = rule.get("interval_ms", 1000) / 1000.0
+        for at in range(len(data)):
+            send_all(conn, data[at:at + 1], sent)
+            time.sleep(interval)
+    else:
+        send_all(conn, data, sent)
+    try:
+        conn.shutdown(socket.SHUT_WR)
+    except OSError:
+        pass
+    return 200
+
+
 def serve(conn, method, file_path, rule, keep_alive, sent):
     """Answers a request for a file under a rule. Returns (status, keep the connection)."""
     mode = rule.get("mode", "normal")
+    if mode in HOSTILE_MODES:
+        return serve_hostile(conn, method, file_path, rule, sent), False
     if mode == "stall" and rule.get("before_ms"):
         time.sleep(rule["before_ms"] / 1000.0)
     if mode == "404" or file_path is None:

@@ -210,6 +210,9 @@ bool LinkToDeviceFull(const std::string& path) {
 // ---- The server ------------------------------------------------------------------------------
 
 TestServer::TestServer(const std::string& primaryHost, const std::string& secondaryHost)
+    : TestServer(primaryHost, secondaryHost, false) {}
+
+TestServer::TestServer(const std::string& primaryHost, const std::string& secondaryHost, bool withStranger)
     : m_lifeline(static_cast<unsigned>(INVALID_SOCKET)) {
     static WinsockUser winsock;
     const std::string script = TEST_SERVER_SCRIPT;
@@ -221,13 +224,19 @@ TestServer::TestServer(const std::string& primaryHost, const std::string& second
     }
     ::CreateDirectoryA((m_scratch / "primary").c_str(), nullptr);
     ::CreateDirectoryA((m_scratch / "secondary").c_str(), nullptr);
+    std::string stranger;
+    if (withStranger) {
+        ::CreateDirectoryA((m_scratch / "stranger").c_str(), nullptr);
+        stranger = " --serve " + Quote("stranger=0:*:" + root + "/stranger");
+    }
 
     // Wine starts a Linux program named by its Z: path directly (without a process handle, so
     // the lifeline, not the handle, ties the server's life to this process). --detach lets go of
     // the standard handles it inherits, so ctest does not wait for the server's end of output.
     const std::string commandLine = Quote(kPython) + " " + Quote(script) + " --serve " +
                                     Quote("primary=0:" + primaryHost + ":" + root + "/primary") + " --serve " +
-                                    Quote("secondary=0:" + secondaryHost + ":" + root + "/secondary") + " --log " +
+                                    Quote("secondary=0:" + secondaryHost + ":" + root + "/secondary") + stranger +
+                                    " --log " +
                                     Quote(root + "/requests.log") + " --ready-file " + Quote(root + "/ready") +
                                     " --detach --lifeline";
     STARTUPINFOA startup{};
@@ -252,9 +261,10 @@ TestServer::TestServer(const std::string& primaryHost, const std::string& second
         const std::string name = word.substr(0, equals);
         if (name == "primary") m_nPrimaryPort = port;
         if (name == "secondary") m_nSecondaryPort = port;
+        if (name == "stranger") m_nStrangerPort = port;
         if (name == "control") m_nControlPort = port;
     }
-    if (!m_nPrimaryPort || !m_nSecondaryPort || !m_nControlPort) {
+    if (!m_nPrimaryPort || !m_nSecondaryPort || !m_nControlPort || (withStranger && !m_nStrangerPort)) {
         m_strError = "no ready line from " + commandLine;
         m_nControlPort = 0;
         return;
@@ -275,7 +285,10 @@ TestServer::~TestServer() {
 }
 
 int TestServer::Port(const std::string& server) const {
-    return server == "primary" ? m_nPrimaryPort : server == "secondary" ? m_nSecondaryPort : 0;
+    return server == "primary"     ? m_nPrimaryPort
+           : server == "secondary" ? m_nSecondaryPort
+           : server == "stranger"  ? m_nStrangerPort
+                                   : 0;
 }
 
 std::string TestServer::BaseUrl(const std::string& server) const {

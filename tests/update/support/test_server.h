@@ -58,6 +58,9 @@ struct ServedRequest {
 class TestServer {
 public:
     TestServer(const std::string& primaryHost, const std::string& secondaryHost);
+    // With a third server, "stranger", that is no mirror: it takes any Host header and serves its
+    // own folder, as a host a redirect could point at.
+    TestServer(const std::string& primaryHost, const std::string& secondaryHost, bool withStranger);
     ~TestServer();
     TestServer(const TestServer&) = delete;
     TestServer& operator=(const TestServer&) = delete;
@@ -91,6 +94,7 @@ private:
     std::string m_strError;
     int m_nPrimaryPort = 0;
     int m_nSecondaryPort = 0;
+    int m_nStrangerPort = 0;
     int m_nControlPort = 0;
     unsigned m_lifeline;  // SOCKET, kept open for as long as the server is to live
 };
