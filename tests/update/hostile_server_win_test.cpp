@@ -19,32 +19,21 @@
 
 #include "app/report_messages.h"
 #include "tests/update/support/report_recorder.h"
+#include "tests/update/support/fetch_fixtures.h"
 #include "tests/update/support/test_server.h"
 #include "update/fetcher.h"
 #include "update/fetcher_rules.h"
 
 using ::testing::ElementsAre;
+using update_test::Bytes;
+using update_test::kPrimaryHost;
+using update_test::kSecondaryHost;
 using update_test::ListFolder;
 using update_test::ReadBytes;
 using update_test::ServedRequest;
 using update_test::WriteBytes;
 
 namespace {
-
-const char kPrimaryHost[] = "mirror-a.tarmelo.test";
-const char kSecondaryHost[] = "mirror-b.tarmelo.test";
-
-// Deterministic bytes that do not start like a gzip file.
-std::string Bytes(size_t count, unsigned seed) {
-    std::string bytes(count, '\0');
-    unsigned state = seed * 2654435761u + 1;
-    for (char& byte : bytes) {
-        state = state * 1103515245u + 12345u;
-        byte = static_cast<char>(state >> 16);
-    }
-    if (!bytes.empty() && bytes[0] == '\x1F') bytes[0] = 'x';
-    return bytes;
-}
 
 // A gzip file of `zeros` zero bytes, made without holding them: about a thousandth of the size.
 std::string GzipOfZeros(unsigned long long zeros) {

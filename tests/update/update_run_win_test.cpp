@@ -16,7 +16,10 @@
 #include "tests/driver/driver.h"
 #include "tests/update/manifest_scenarios.h"
 #include "tests/update/support/test_server.h"
+#include "tests/update/support/test_server.h"
 #include "tools/sample_client/sample_client.h"
+
+using update_test::ConnectLoopback;
 
 namespace {
 
@@ -31,20 +34,6 @@ const char kPython[] = "Z:\\usr\\bin\\python3";
 int PortOf(const std::string& baseUrl) {
     const size_t colon = baseUrl.find(':', baseUrl.find("//") + 2);
     return colon == std::string::npos ? 80 : std::atoi(baseUrl.c_str() + colon + 1);
-}
-
-SOCKET ConnectLoopback(int port) {
-    SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    if (s == INVALID_SOCKET) return s;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<u_short>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::closesocket(s);
-        return INVALID_SOCKET;
-    }
-    return s;
 }
 
 // An HTTP request to the control port; the status, 0 without an answer.

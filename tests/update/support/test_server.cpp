@@ -68,19 +68,6 @@ private:
     bool m_bOk = false;
 };
 
-SOCKET ConnectLoopback(int port) {
-    SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    if (s == INVALID_SOCKET) return s;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<u_short>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::closesocket(s);
-        return INVALID_SOCKET;
-    }
-    return s;
-}
 
 bool SendAll(SOCKET s, const std::string& data) {
     for (size_t sent = 0; sent < data.size();) {
@@ -346,6 +333,20 @@ int TestServer::Control(const std::string& method, const std::string& target, co
         *answer = bodyAt == std::string::npos ? std::string() : response.substr(bodyAt + 4);
     }
     return status;
+}
+
+unsigned ConnectLoopback(int port) {
+    SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (s == INVALID_SOCKET) return s;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<u_short>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::closesocket(s);
+        return INVALID_SOCKET;
+    }
+    return s;
 }
 
 }  // namespace update_test

@@ -99,4 +99,7 @@ private:
     unsigned m_lifeline;  // SOCKET, kept open for as long as the server is to live
 };
 
+// A TCP connection to 127.0.0.1:port (a SOCKET), or INVALID_SOCKET.
+unsigned ConnectLoopback(int port);
+
 }  // namespace update_test
