@@ -294,9 +294,18 @@ class MessageBoxOnThread {
   MessageBoxOnThread(const std::string& text, const std::string& caption, UINT type) {
     auto answer = std::make_shared<std::promise<int>>();
     answer_ = answer->get_future();
-    // Detached: a box left open by a failed test must not block the test's end.
-    std::thread([=] { answer->set_value(MessageBoxA(nullptr, text.c_str(), caption.c_str(), type)); })
-        .detach();
+    thread_ = std::thread([=] { answer->set_value(MessageBoxA(nullptr, text.c_str(), caption.c_str(), type)); });
+  }
+
+  // A thread still ending while the process exits can take the Wine process down with a signal
+  // after every test passed, so an answered box's thread is always joined. Only a box a failed
+  // test left open is let go, so that it cannot block the test's end.
+  ~MessageBoxOnThread() {
+    if (answer_.valid() && answer_.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+      thread_.detach();
+    } else {
+      thread_.join();
+    }
   }
 
   // The button that closed the box, or 0 while it is still open after `timeoutMs`.
@@ -309,6 +318,7 @@ class MessageBoxOnThread {
 
  private:
   std::future<int> answer_;
+  std::thread thread_;
 };
 
 TEST(WindriverMessageBox, FoundByCaptionReadAndAnsweredNo) {
