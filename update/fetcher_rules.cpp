@@ -51,3 +51,13 @@ bool FetchRetryBudget::MayRetryRead(uint32_t nowMs) {
     // Unsigned difference: right across a wrap of the tick count.
     return nowMs - m_nFirstFailureMs < FETCH_FAILED_READS_LIMIT_MS;
 }
+
+bool TransferPace::Received(uint32_t nowMs, unsigned bytes) {
+    m_nWindowBytes += bytes;
+    // Unsigned difference: right across a wrap of the tick count.
+    if (nowMs - m_nWindowStartMs < FETCH_PACE_WINDOW_MS) return true;
+    if (m_nWindowBytes < FETCH_MIN_PACE_BYTES) return false;
+    m_nWindowStartMs = nowMs;
+    m_nWindowBytes = 0;
+    return true;
+}

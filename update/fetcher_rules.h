@@ -19,8 +19,14 @@ inline constexpr unsigned FETCH_FAILED_READS_LIMIT_MS = 30000;
 inline constexpr unsigned FETCH_RECEIVE_TIMEOUT_MS = 15000;
 // Wait between two attempts to read after a failed read.
 inline constexpr unsigned FETCH_READ_RETRY_PAUSE_MS = 10;
-// Bytes asked for with one read.
+// Bytes written and reported as one chunk of the body.
 inline constexpr unsigned FETCH_CHUNK_BYTES = 10240;
+// The slowest body a fetch waits for: at least FETCH_MIN_PACE_BYTES in every
+// FETCH_PACE_WINDOW_MS (about 136 bytes a second, far below any dial-up line). A server that
+// keeps sending a byte now and then never trips the receive time-out, so without this a trickle
+// would hold the update for hours.
+inline constexpr unsigned FETCH_PACE_WINDOW_MS = 30000;
+inline constexpr unsigned FETCH_MIN_PACE_BYTES = 4096;
 
 // Suffix of the compressed variant a server may publish beside a file.
 inline constexpr char FETCH_VARIANT_SUFFIX[] = ".comp";
@@ -68,4 +74,17 @@ private:
     int m_nResetRestarts = 0;
     bool m_bFailing = false;
     uint32_t m_nFirstFailureMs = 0;
+};
+
+// Watches the pace of one transfer: the body must bring FETCH_MIN_PACE_BYTES within each
+// FETCH_PACE_WINDOW_MS from the start. Times are tick counts in milliseconds (they may wrap).
+class TransferPace {
+public:
+    explicit TransferPace(uint32_t startMs) : m_nWindowStartMs(startMs) {}
+    // `bytes` arrived at nowMs: false once a whole window has passed with too few bytes.
+    bool Received(uint32_t nowMs, unsigned bytes);
+
+private:
+    uint32_t m_nWindowStartMs;
+    unsigned long long m_nWindowBytes = 0;
 };

@@ -217,6 +217,18 @@ bool PutInPlace(const std::string& complete, const std::string& target) {
 
 // ---- The fetch -------------------------------------------------------------------------------
 
+// Reads at most `room` bytes of the body that have already arrived, waiting (within the receive
+// time-out) only while none have. got is 0 at the end of the body. A plain InternetReadFile of a
+// whole chunk would wait until the chunk is full, however slowly the bytes come.
+bool ReadArrived(HINTERNET request, char* buffer, DWORD room, DWORD& got) {
+    got = 0;
+    DWORD available = 0;
+    if (!::InternetQueryDataAvailable(request, &available, 0, 0)) return false;
+    if (available == 0) return true;
+    return ::InternetReadFile(request, buffer, available < room ? available : room, &got) != FALSE;
+}
+
+
 // What all attempts of one FetchFile call share.
 struct FetchCall {
     FetchRetryBudget budget;
@@ -298,9 +310,11 @@ int Fetch(const std::string& localPath, const std::string& primaryUrl, const std
     SendToProgressWindow(WM_STARTER_PROGRESS, reinterpret_cast<WPARAM>(&info), 0);
 
     unsigned long long received = 0;
+    DWORD filled = 0;  // bytes of the chunk being gathered in the buffer
+    TransferPace pace(::GetTickCount());
     for (;;) {
         DWORD got = 0;
-        if (!::InternetReadFile(request, call.buffer.data(), FETCH_CHUNK_BYTES, &got)) {
+        if (!ReadArrived(request, call.buffer.data() + filled, FETCH_CHUNK_BYTES - filled, got)) {
             const DWORD error = ::GetLastError();
             if (IsConnectionReset(error)) {
                 // Start the whole fetch over on the same server, a bounded number of times.
@@ -320,13 +334,23 @@ int Fetch(const std::string& localPath, const std::string& primaryUrl, const std
             ::Sleep(FETCH_READ_RETRY_PAUSE_MS);
             continue;
         }
+        if (got > 0) {
+            call.budget.ReadSucceeded();
+            // Too slow to be a transfer worth waiting for: a broken one, on the same server.
+            if (!pace.Received(::GetTickCount(), got)) return -3;
+            filled += got;
+            if (filled < FETCH_CHUNK_BYTES) continue;
+        }
+        // A full chunk, or the end of the body with what is left of the last one.
+        if (filled > 0) {
+            // A write that fails (a full disk) ends the fetch; the transfer file goes with it.
+            if (!transfer->Write(call.buffer.data(), filled)) return -1;
+            received += filled;
+            filled = 0;
+            info.done = static_cast<uint32_t>(received);
+            SendToProgressWindow(WM_STARTER_PROGRESS, reinterpret_cast<WPARAM>(&info), 0);
+        }
         if (got == 0) break;
-        call.budget.ReadSucceeded();
-        // A write that fails (a full disk) ends the fetch; the transfer file goes with it.
-        if (!transfer->Write(call.buffer.data(), got)) return -1;
-        received += got;
-        info.done = static_cast<uint32_t>(received);
-        SendToProgressWindow(WM_STARTER_PROGRESS, reinterpret_cast<WPARAM>(&info), 0);
     }
     // WinINet ends a body cut short by a normal close like a complete one.
     if (received != length) return -3;

@@ -176,6 +176,29 @@ TEST(FetcherRules, FailedReadsAreBoundedByTimeSinceTheLastGoodRead) {
     }
 }
 
+TEST(FetcherRules, TransferPaceNeedsTheMinimumInEveryWindow) {
+    for (const uint32_t start : {1000u, 0xFFFFFFFFu - 5000}) {  // the second across the wrap
+        SCOPED_TRACE(start);
+        // Slow but steady: 200 bytes a second passes window after window.
+        TransferPace steady(start);
+        for (uint32_t second = 1; second <= 4 * FETCH_PACE_WINDOW_MS / 1000; ++second) {
+            ASSERT_TRUE(steady.Received(start + second * 1000, 200)) << second;
+        }
+        // One byte a second fails when the first window is over, not before.
+        TransferPace trickle(start);
+        uint32_t second = 1;
+        for (; second * 1000 < FETCH_PACE_WINDOW_MS; ++second) ASSERT_TRUE(trickle.Received(start + second * 1000, 1));
+        EXPECT_FALSE(trickle.Received(start + second * 1000, 1));
+        // A burst that brings the minimum late in the window passes; the next window is
+        // measured on its own.
+        TransferPace burst(start);
+        EXPECT_TRUE(burst.Received(start + FETCH_PACE_WINDOW_MS - 1, FETCH_MIN_PACE_BYTES - 1));
+        EXPECT_TRUE(burst.Received(start + FETCH_PACE_WINDOW_MS, 1));
+        EXPECT_TRUE(burst.Received(start + 2 * FETCH_PACE_WINDOW_MS - 1, 10));
+        EXPECT_FALSE(burst.Received(start + 2 * FETCH_PACE_WINDOW_MS, 10));
+    }
+}
+
 // ---- Requests and the compressed variant -------------------------------------------------------
 
 TEST_F(FetchFileTest, AsksForTheCompressedVariantOfPackAndExeNamesOnly) {

@@ -283,15 +283,12 @@ TEST_F(HostileServerTest, StalledTransferEndsWithinTheBoundedRetries) {
     EXPECT_THAT(ListFolder(Game()), ElementsAre("stalled.bin"));
 }
 
-// One byte per second: bytes keep coming, so no read times out; the fetch must still end.
-// Disabled: not so yet. Under Wine one InternetReadFile call returns only once its whole buffer
-// (10240 bytes) is filled or the body ends, so a 90-byte trickle is one read of 90 s (measured:
-// result 0 after 89 s, 2 progress reports); a larger file would hold the fetch for hours. Ending
-// it needs reads that return what has arrived (InternetQueryDataAvailable first) and a minimum
-// rate over a window, which changes the read loop's cost per chunk and was not done here.
-TEST_F(HostileServerTest, DISABLED_TrickleOfOneBytePerSecondEnds) {
-    ASSERT_TRUE(server.Publish("primary", "trickle.bin", Bytes(90, 1)));
-    ASSERT_TRUE(server.Publish("secondary", "trickle.bin", Bytes(90, 2)));
+// One byte per second: bytes keep coming, so no read times out; the pace rule ends the fetch
+// after one window as a broken transfer on the same server. The file is far longer than the
+// time the test waits, and no progress report may come before a whole chunk is there.
+TEST_F(HostileServerTest, TrickleOfOneBytePerSecondEnds) {
+    ASSERT_TRUE(server.Publish("primary", "trickle.bin", Bytes(3600, 1)));
+    ASSERT_TRUE(server.Publish("secondary", "trickle.bin", Bytes(3600, 2)));
     ASSERT_TRUE(server.SetRule(Rule("trickle.bin", "primary", R"("mode": "trickle", "interval_ms": 1000)")));
     ASSERT_TRUE(WriteBytes(Local("trickle.bin"), "previous"));
     const DWORD start = ::GetTickCount();
@@ -300,7 +297,10 @@ TEST_F(HostileServerTest, DISABLED_TrickleOfOneBytePerSecondEnds) {
     printf("[hostile] trickle -> %d in %lu ms, %u progress reports\n", result, static_cast<unsigned long>(took),
            static_cast<unsigned>(recorder.Reports(WM_STARTER_PROGRESS).size()));
     EXPECT_EQ(result, -3);
-    EXPECT_LE(took, 55000u);
+    EXPECT_GE(took, FETCH_PACE_WINDOW_MS - 500);
+    EXPECT_LE(took, FETCH_PACE_WINDOW_MS + 10000);
+    // The report of the answer's length only: no chunk was complete.
+    EXPECT_EQ(recorder.Reports(WM_STARTER_PROGRESS).size(), 1u);
     EXPECT_EQ(g_bUseSecondary, 0);
     EXPECT_TRUE(SameBytes(ReadBytes(Local("trickle.bin")), "previous"));
     EXPECT_THAT(ListFolder(Game()), ElementsAre("trickle.bin"));
