@@ -7,7 +7,8 @@
 // One pass over the manifest manifestName + ".cfg" fetched from primaryBaseUrl (or
 // secondaryBaseUrl once the process uses the secondary server) into destFolder, which ends in a
 // separator. The starter's files are named from g_strStarterName. Returns 0 or a negative code
-// (interpreter.h). Reports "ena:" values with WM_STARTER_ENA; the fetcher reports transfers.
+// (interpreter.h); -2 also when the pass ran out of memory, which leaves manifest and history
+// as they were. Reports "ena:" values with WM_STARTER_ENA; the fetcher reports transfers.
 // Update worker thread only.
 int UpdateGameSet(const std::string& destFolder, const std::string& primaryBaseUrl, const std::string& secondaryBaseUrl,
                   const std::string& manifestName, int reportTag, int gateThreshold, const std::string& extensions);

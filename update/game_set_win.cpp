@@ -56,5 +56,13 @@ int UpdateGameSet(const std::string& destFolder, const std::string& primaryBaseU
     // Written by the job dispatch before the update thread started; only read from here on.
     request.starterName = g_strStarterName;
     WindowsGameSetHost host;
-    return UpdateGameSetWith(host, request);
+    try {
+        return UpdateGameSetWith(host, request);
+    } catch (...) {
+        // Out of memory (for a line, a name, the processed list of a huge history): the pass
+        // stops where it was, with neither the manifest replaced nor the history rewritten, so
+        // the next run starts from the last complete state.
+        StarterTrace("UpdateGameSet: out of memory");
+        return -2;
+    }
 }

@@ -5,13 +5,31 @@
 #include <cstring>
 
 #include "platform/unique_resource.h"
+#include "update/manifest_directive.h"
+#include "update/manifest_reader.h"
 
 namespace {
 
-void AppendEntry(std::string& line, std::vector<std::string>& entries) {
-    NormaliseManifestLine(line);
-    if (!line.empty()) entries.push_back(line);
+// Keeps the lines a pass can have recorded: "file:" lines, the only kind ever written here. A
+// history that is partly or wholly something else (a damaged disk, a file put there by mistake)
+// then costs neither memory nor time on every start, and the next rewrite leaves it clean.
+void AppendEntry(std::string& line, bool tooLong, std::vector<std::string>& entries) {
+    if (!tooLong) {
+        NormaliseManifestLine(line);
+        if (!line.empty() && ParseManifestLine(line).directive == ManifestDirective::File) entries.push_back(line);
+    }
     line.clear();
+}
+
+// Adds [begin, end) to the line being read unless that makes it too long to be kept.
+void Gather(std::string& line, bool& tooLong, const char* begin, const char* end) {
+    if (tooLong) return;
+    if (line.size() + static_cast<std::size_t>(end - begin) > kLongestTextLine) {
+        tooLong = true;
+        std::string().swap(line);
+        return;
+    }
+    line.append(begin, end);
 }
 
 }  // namespace
@@ -26,6 +44,7 @@ bool LoadHistory(const std::string& path, std::vector<std::string>& entries) {
     if (!file) return errno == ENOENT;
 
     std::string line;
+    bool tooLong = false;  // the line being read is past kLongestTextLine: it is skipped
     char chunk[4096];
     std::size_t count;
     while ((count = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) {
@@ -33,13 +52,14 @@ bool LoadHistory(const std::string& path, std::vector<std::string>& entries) {
         const char* end = chunk + count;
         while (const void* found = std::memchr(next, '\n', static_cast<std::size_t>(end - next))) {
             const char* lineEnd = static_cast<const char*>(found);
-            line.append(next, lineEnd);
-            AppendEntry(line, entries);
+            Gather(line, tooLong, next, lineEnd);
+            AppendEntry(line, tooLong, entries);
+            tooLong = false;
             next = lineEnd + 1;
         }
-        line.append(next, end);
+        Gather(line, tooLong, next, end);
     }
     if (std::ferror(file.get())) return false;
-    AppendEntry(line, entries);  // a last line without a line break
+    AppendEntry(line, tooLong, entries);  // a last line without a line break
     return true;
 }

@@ -12,10 +12,11 @@
 #undef ReplaceFile
 #endif
 
-// Appends the lines of the history file at path, read as text, normalised and without the empty
-// ones, to entries in file order. True when the file was read, or does not exist (nothing added);
-// false when it exists but cannot be opened or read (entries may then have grown by the lines
-// read before the failure). Any thread.
+// Appends the "file:" lines of the history file at path, read as text and normalised, to entries
+// in file order; empty lines, comments, any other text and lines longer than kLongestTextLine
+// are dropped. True when the file was read, or does not exist (nothing added); false when it
+// exists but cannot be opened or read (entries may then have grown by the lines read before the
+// failure). Any thread.
 bool LoadHistory(const std::string& path, std::vector<std::string>& entries);
 
 // Rewrites the history hisPath: every entry followed by a line break goes in text mode to

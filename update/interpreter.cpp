@@ -99,19 +99,28 @@ int ManifestPass::Run(const std::string& manifestName) {
     // line is handled: on big game sets the look-ups, not the reading, are what a pass waits for.
     std::string line;
     std::string ahead;
-    bool more = manifest->ReadLine(ahead);
-    if (more) {
-        PrepareManifestLine(ahead);
-        m_processed.Prefetch(ahead);
-    }
-    while (result == 0 && more) {
-        line.swap(ahead);
-        more = manifest->ReadLine(ahead);
-        if (more) {
+    bool aheadTooLong = false;
+    const auto readAhead = [&] {
+        const bool read = manifest->ReadLine(ahead);
+        aheadTooLong = read && manifest->LastLineTooLong();
+        if (read) {
             PrepareManifestLine(ahead);
             m_processed.Prefetch(ahead);
         }
+        return read;
+    };
+    bool more = readAhead();
+    while (result == 0 && more) {
+        line.swap(ahead);
+        const bool tooLong = aheadTooLong;
+        more = readAhead();
         ++lineNumber;
+        // No manifest line is that long: the file is not what the servers publish, and nothing
+        // after it is to be trusted. The line fails like one that could not be carried out.
+        if (tooLong) {
+            result = FileLineFailure(lineNumber);
+            break;
+        }
         if (line.empty()) continue;
         const ManifestLine parsed = ParseManifestLine(line);
         if (parsed.directive == ManifestDirective::EndIf) {

@@ -19,6 +19,7 @@ bool TextLineReader::Refill() {
 
 bool TextLineReader::ReadLine(std::string& line) {
     line.clear();
+    m_bTooLong = false;
     bool any = false;
     for (;;) {
         if (m_begin == m_end && !Refill()) return any;
@@ -26,13 +27,16 @@ bool TextLineReader::ReadLine(std::string& line) {
         const char* begin = m_buffer.get() + m_begin;
         const std::size_t available = m_end - m_begin;
         const void* newline = std::memchr(begin, '\n', available);
+        const std::size_t length = newline ? static_cast<const char*>(newline) - begin : available;
+        if (!m_bTooLong && line.size() + length > kLongestTextLine) {
+            m_bTooLong = true;
+            std::string().swap(line);
+        }
+        if (!m_bTooLong) line.append(begin, length);
         if (newline) {
-            const std::size_t length = static_cast<const char*>(newline) - begin;
-            line.append(begin, length);
             m_begin += length + 1;
             return true;
         }
-        line.append(begin, available);
         m_begin = m_end;
     }
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/state_files_scratch.h"
+#include "update/manifest_reader.h"
 
 using state_files_test::ScratchFolder;
 using state_files_test::WriteBytes;
@@ -29,6 +30,10 @@ TEST(LoadHistory, NormalisesLinesAndDropsEmptyOnes) {
         {"duplicates kept in order", "file: 2 b\nfile: 1 a\nfile: 2 b\n", {"file: 2 b", "file: 1 a", "file: 2 b"}},
         {"empty file", "", {}},
         {"only white space", " \r\n\t\r\n", {}},
+        // Only "file:" lines are ever recorded; anything else is no history.
+        {"other directives and garbage", "endif\nfile: 1 a\nif was processed file: 1 a\ninclude common: c\n"
+                                         "\x89PNG\x1a\nfile:x\nfile: 2\nfile: 3 c\n",
+         {"file: 1 a", "file: 3 c"}},
     };
     ScratchFolder folder;
     const std::string path = folder.path() + "wejscie-g.cfg.his";
@@ -63,6 +68,18 @@ TEST(LoadHistory, ReadsLinesLongerThanOneReadAndLinesAcrossReads) {
     Lines entries;
     EXPECT_TRUE(LoadHistory(path, entries));
     EXPECT_EQ(entries, expected);
+}
+
+TEST(LoadHistory, LinesPastTheLongestAreDroppedWithoutBeingHeld) {
+    const std::string longest = "file: 1 " + std::string(kLongestTextLine - 8, 'n');
+    const std::string overlong = longest + "n";
+    ScratchFolder folder;
+    const std::string path = folder.path() + "x.cfg.his";
+    // Also as the last line, without a line end.
+    WriteBytes(path, "file: 1 a\n" + overlong + "\n" + longest + "\nfile: 2 b\n" + overlong);
+    Lines entries;
+    EXPECT_TRUE(LoadHistory(path, entries));
+    EXPECT_EQ(entries, (Lines{"file: 1 a", longest, "file: 2 b"}));
 }
 
 TEST(LoadHistory, MissingFileIsAFirstRunButAnUnreadableOneIsAFailure) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/update/manifest_scenarios.h"
+#include "update/manifest_directive.h"
 #include "update/manifest_line.h"
 #include "update/state_files.h"
 
@@ -100,14 +101,19 @@ public:
             const std::size_t end = m_text.find('\n', m_at);
             line = m_text.substr(m_at, end == std::string::npos ? std::string::npos : end - m_at);
             m_at = end == std::string::npos ? m_text.size() : end + 1;
+            // As the file reader does it: an overlong line comes empty and flagged.
+            m_bTooLong = line.size() > kLongestTextLine;
+            if (m_bTooLong) line.clear();
             return true;
         }
+        bool LastLineTooLong() const override { return m_bTooLong; }
 
     private:
         FakeGameSet& m_owner;
         std::string m_name;
         std::string m_text;
         std::size_t m_at = 0;
+        bool m_bTooLong = false;
     };
 
     std::unique_ptr<LineSource> OpenText(const std::string& path) override {
@@ -125,10 +131,11 @@ public:
         if (folders.count(name)) return false;
         const auto found = files.find(name);
         if (found == files.end()) return true;
+        // The history reader's rules are tested on real files; here only what passes them.
         MemoryLines lines(*this, name, found->second);
         for (std::string line; lines.ReadLine(line);) {
             NormaliseManifestLine(line);
-            if (!line.empty()) entries.push_back(line);
+            if (ParseManifestLine(line).directive == ManifestDirective::File) entries.push_back(line);
         }
         return true;
     }
@@ -395,6 +402,27 @@ TEST(Interpreter, ReadsAllLinesOfALongManifestAndHistoryInOrder) {
     for (int i = 0; i < 5000; ++i)
         if (i % 3 != 0) expected += "file: " + std::to_string(i) + " f" + std::to_string(i % 97) + ".dat\n";
     EXPECT_EQ(host.files.at("top.cfg.his"), expected);
+}
+
+TEST(Interpreter, OverlongLineFailsThePassAtItsLine) {
+    const std::string overlong(kLongestTextLine + 1, 'x');
+    for (const std::string& before : {std::string(), std::string("if ext defined nowhere\n")}) {
+        SCOPED_TRACE(before.empty() ? "active" : "inside an inactive block");
+        FakeGameSet host;
+        host.server = {{"top.cfg", "file: 1 a.dat\n" + before + overlong + "\nendif\nfile: 2 b.dat\n"},
+                       {"a.dat", "A"},
+                       {"b.dat", "B"}};
+        EXPECT_EQ(UpdateGameSetWith(host, MakeRequest()), FileLineFailure(before.empty() ? 2 : 3));
+        EXPECT_THAT(host.fetched, ElementsAre("top.cfg", "a.dat"));
+        // What came before is recorded; the manifest is not taken as complete.
+        EXPECT_EQ(host.files.at("top.cfg.his"), "file: 1 a.dat\n");
+        EXPECT_EQ(host.files.count("top.cfg"), 0u);
+    }
+    // One byte less is a line like any other (here one the pass ignores).
+    FakeGameSet host;
+    host.server = {{"top.cfg", std::string(kLongestTextLine, 'x') + "\nfile: 2 b.dat\n"}, {"b.dat", "B"}};
+    EXPECT_EQ(UpdateGameSetWith(host, MakeRequest()), 0);
+    EXPECT_THAT(host.fetched, ElementsAre("top.cfg", "b.dat"));
 }
 
 TEST(FailureCodes, FileLineIsMinus100MinusTheLine) {

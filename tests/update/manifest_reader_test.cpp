@@ -58,6 +58,33 @@ TEST_F(ReaderTest, LinesLongerThanTheBufferArriveWhole) {
     EXPECT_EQ(LinesOf(longLine + "\n" + other + "\nz"), (std::vector<std::string>{longLine, other, "z"}));
 }
 
+TEST_F(ReaderTest, LinesPastTheLongestComeEmptyAndFlagged) {
+    const std::string longest(kLongestTextLine, 'x');
+    const std::string path = m_folder + "/f";
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    const std::string bytes = longest + "y\n" + longest + "\nz\n" + longest + "yy";
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+    auto reader = OpenTextLines(path);
+    ASSERT_NE(reader, nullptr);
+    std::string line;
+    ASSERT_TRUE(reader->ReadLine(line));
+    EXPECT_TRUE(reader->LastLineTooLong());
+    EXPECT_EQ(line, "");
+    ASSERT_TRUE(reader->ReadLine(line));
+    EXPECT_FALSE(reader->LastLineTooLong());
+    EXPECT_EQ(line, longest);
+    ASSERT_TRUE(reader->ReadLine(line));
+    EXPECT_EQ(line, "z");
+    EXPECT_FALSE(reader->LastLineTooLong());
+    // The last line, without a line end.
+    ASSERT_TRUE(reader->ReadLine(line));
+    EXPECT_TRUE(reader->LastLineTooLong());
+    EXPECT_EQ(line, "");
+    EXPECT_FALSE(reader->ReadLine(line));
+}
+
 TEST_F(ReaderTest, ManyShortLinesAcrossBufferBoundaries) {
     std::string bytes;
     std::vector<std::string> expected;
