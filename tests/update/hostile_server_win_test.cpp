@@ -20,6 +20,7 @@
 #include "app/report_messages.h"
 #include "tests/update/support/report_recorder.h"
 #include "tests/update/support/fetch_fixtures.h"
+#include "tests/update/support/process_memory.h"
 #include "tests/update/support/test_server.h"
 #include "update/fetcher.h"
 #include "update/fetcher_rules.h"
@@ -67,23 +68,6 @@ std::string GzipOfZeros(unsigned long long zeros) {
 }
 
 DWORD Elapsed(DWORD since) { return ::GetTickCount() - since; }
-
-// The most private memory the process has held so far (kernel32's K32GetProcessMemoryInfo,
-// looked up so that no import library is needed); 0 when unknown.
-unsigned long long PeakPrivateBytes() {
-    struct Counters {
-        DWORD cb;
-        DWORD PageFaultCount;
-        SIZE_T PeakWorkingSetSize, WorkingSetSize, QuotaPeakPagedPoolUsage, QuotaPagedPoolUsage,
-            QuotaPeakNonPagedPoolUsage, QuotaNonPagedPoolUsage, PagefileUsage, PeakPagefileUsage;
-    } counters{};
-    counters.cb = sizeof counters;
-    using Query = BOOL(WINAPI*)(HANDLE, Counters*, DWORD);
-    const auto query = reinterpret_cast<Query>(
-        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "K32GetProcessMemoryInfo")));
-    if (!query || !query(::GetCurrentProcess(), &counters, sizeof counters)) return 0;
-    return counters.PeakPagefileUsage;
-}
 
 // What the local file holds after the fetch.
 enum class Ends {
@@ -321,7 +305,7 @@ TEST_F(HostileServerTest, GzipBombOnAFullDiskFailsCleanly) {
     ASSERT_TRUE(WriteBytes(Local("bomb.pack"), "previous"));
     ASSERT_TRUE(update_test::LinkToDeviceFull(Local("bomb.bin.d")));
     ASSERT_TRUE(update_test::LinkToDeviceFull(Local("bomb.pack.d")));
-    const unsigned long long peakBefore = PeakPrivateBytes();
+    const unsigned long long peakBefore = update_test::PeakMemoryInUse();
 
     DWORD start = ::GetTickCount();
     EXPECT_EQ(Fetch("bomb.bin"), -1);
@@ -336,8 +320,8 @@ TEST_F(HostileServerTest, GzipBombOnAFullDiskFailsCleanly) {
     EXPECT_THAT(Served(), ElementsAre("primary /g/bomb.bin 200", "primary /g/bomb.pack.comp 200",
                                       "primary /g/bomb.pack 200"));
 
-    const unsigned long long peakAfter = PeakPrivateBytes();
-    printf("[hostile] gzip bomb: peak private bytes %llu -> %llu\n", peakBefore, peakAfter);
+    const unsigned long long peakAfter = update_test::PeakMemoryInUse();
+    printf("[hostile] gzip bomb: peak memory in use %llu -> %llu\n", peakBefore, peakAfter);
     ASSERT_NE(peakAfter, 0u);
     EXPECT_LE(peakAfter - peakBefore, 32ull << 20);
     EXPECT_EQ(g_bUseSecondary, 0);

@@ -286,6 +286,10 @@ bool TestServer::Publish(const std::string& server, const std::string& relativeN
     return WriteBytes(m_scratch / (server + "/" + relativeName), bytes);
 }
 
+std::string TestServer::PublishedPath(const std::string& server, const std::string& relativeName) const {
+    return m_scratch / (server + "/" + relativeName);
+}
+
 bool TestServer::SetRule(const std::string& json) const { return Control("POST", "/__control/rule", json) == 200; }
 
 bool TestServer::SetState(const std::string& server, const std::string& state) const {

@@ -74,6 +74,9 @@ public:
     std::string BaseUrl(const std::string& server) const;
     // Makes the server publish bytes under relativeName ("a/b.pack").
     bool Publish(const std::string& server, const std::string& relativeName, const std::string& bytes) const;
+    // Where the file the server publishes under relativeName lies (for files written piece by
+    // piece); its folder exists once a file of that server was published.
+    std::string PublishedPath(const std::string& server, const std::string& relativeName) const;
 
     // A rule for a path, as the JSON object the control port takes, e.g.
     // {"path": "/g/a.bin", "server": "primary", "mode": "reset", "after": 20000, "times": 1}.
