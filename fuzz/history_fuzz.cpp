@@ -1,6 +1,6 @@
 // The history file as read at the start of a pass: the input is written to a file and read back
 // by LoadHistory, and by the buffered line reader the manifest pass uses; both must give the same
-// normalised, non-empty lines.
+// normalised "file:" lines, and neither may keep a line past the longest.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -8,6 +8,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "update/history.h"
+#include "update/manifest_directive.h"
 #include "update/manifest_line.h"
 #include "update/manifest_reader.h"
 
@@ -25,6 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string again = entry;
         NormaliseManifestLine(again);
         FUZZ_CHECK(again == entry);
+        FUZZ_CHECK(ParseManifestLine(entry).directive == ManifestDirective::File);
+        FUZZ_CHECK(entry.size() <= kLongestTextLine);
     }
 
     std::vector<std::string> lines;
@@ -32,8 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(reader != nullptr);
     std::string line;
     while (reader->ReadLine(line)) {
+        FUZZ_CHECK(line.size() <= kLongestTextLine);
+        FUZZ_CHECK(!reader->LastLineTooLong() || line.empty());
         NormaliseManifestLine(line);
-        if (!line.empty()) lines.push_back(line);
+        if (ParseManifestLine(line).directive == ManifestDirective::File) lines.push_back(line);
     }
     FUZZ_CHECK(lines == entries);
     return 0;
