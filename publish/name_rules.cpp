@@ -4,29 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "update/safe_name.h"
+
 namespace {
-
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool SameIgnoringCase(std::string_view text, std::string_view upper) {
-  if (text.size() != upper.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i)
-    if (AsciiUpper(text[i]) != upper[i]) return false;
-  return true;
-}
-
-// Windows opens a device instead of a file for these in any folder, whatever follows the first
-// "." ("nul.txt" is the device too).
-bool IsDeviceName(std::string_view step) {
-  std::string_view stem = step.substr(0, step.find('.'));
-  while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
-  for (std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"})
-    if (SameIgnoringCase(stem, device)) return true;
-  if (stem.size() != 4) return false;
-  const std::string_view port = stem.substr(0, 3);
-  return (SameIgnoringCase(port, "COM") || SameIgnoringCase(port, "LPT")) && stem[3] >= '0' &&
-         stem[3] <= '9';
-}
 
 std::string Quoted(std::string_view step) { return "\"" + std::string(step) + "\""; }
 
@@ -38,7 +18,7 @@ std::string StepProblem(std::string_view step) {
     return "has a part starting with \".\" (" + Quoted(step) +
            "): such names are reserved for the publisher's own files, which the mirrors do not serve";
   if (step.back() == '.') return "has a part ending in \".\" (" + Quoted(step) + "), which Windows drops";
-  if (IsDeviceName(step)) return "has a part that Windows reads as a device (" + Quoted(step) + ")";
+  if (IsWindowsDeviceName(step)) return "has a part that Windows reads as a device (" + Quoted(step) + ")";
   return {};
 }
 

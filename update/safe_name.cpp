@@ -15,12 +15,12 @@ bool EqualsIgnoringCase(std::string_view text, std::string_view upper) {
     return true;
 }
 
-// Windows opens the device, not a file, for these names in any folder, whatever follows the
-// first "." and with blanks before it: "nul.txt" and "con .log" are devices too.
-bool IsDeviceName(std::string_view step) {
+}  // namespace
+
+bool IsWindowsDeviceName(std::string_view step) {
     std::string_view stem = step.substr(0, step.find('.'));
     while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
-    for (std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
+    for (std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"})
         if (EqualsIgnoringCase(stem, device)) return true;
     if (stem.size() != 4 ||
         !(EqualsIgnoringCase(stem.substr(0, 3), "COM") || EqualsIgnoringCase(stem.substr(0, 3), "LPT")))
@@ -31,13 +31,15 @@ bool IsDeviceName(std::string_view step) {
     return (port >= '0' && port <= '9') || port == 0xB9 || port == 0xB2 || port == 0xB3;
 }
 
+namespace {
+
 bool IsSafeStep(std::string_view step) {
     // An empty step inside the name ("a//b") is harmless: Windows reads the doubled separator as
     // one.
     if (step.empty()) return true;
     if (step == "." || step == "..") return false;
     if (step.back() == '.' || step.back() == ' ') return false;
-    return !IsDeviceName(step);
+    return !IsWindowsDeviceName(step);
 }
 
 }  // namespace

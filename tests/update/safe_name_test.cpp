@@ -77,6 +77,7 @@ TEST(IsSafeRelativeName, TellsDeviceNamesInAnyStepCaseAndExtension) {
         {"NUL", false},     {"nul.txt", false},  {"con.txt", false},     {"NUL.tar.gz", false},
         {"COM1", false},    {"com9.log", false}, {"LPT1", false},        {"lpt9", false},
         {"COM0", false},    {"lpt0.txt", false}, {"CONIN$", false},      {"conout$", false},
+        {"clock$", false},  {"CLOCK$.txt", false},
         {"data/NUL", false},                     {"aux/x.bin", false},   {"a/b/com3/c", false},
         {"nul .txt", false},                     {"data\\Con.bin", false},
         {"COM\xB9", false},  // COM with superscript one where the ANSI code page is 1252
