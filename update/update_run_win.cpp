@@ -54,19 +54,12 @@ bool StartUpdate(const char* clientName, const char* gameSetSuffix, int reportTa
 
 DWORD WINAPI UpdateThreadProc(LPVOID parameters) {
     ::Sleep(kStartPauseMs);
-    const UpdateRunParameters& run = *static_cast<const UpdateRunParameters*>(parameters);
-    return static_cast<DWORD>(
-        RunUpdate(run.clientName, run.gameSetSuffix, run.reportTag, run.gateThreshold, run.extensions));
+    WindowsUpdateRunHost host;
+    return static_cast<DWORD>(RunUpdateWith(host, *static_cast<const UpdateRunParameters*>(parameters)));
 }
 
 int RunUpdate(const std::string& clientName, const std::string& gameSetSuffix, int reportTag, int gateThreshold,
               const std::string& extensions) {
-    UpdateRunParameters parameters;
-    parameters.clientName = clientName;
-    parameters.gameSetSuffix = gameSetSuffix;
-    parameters.reportTag = reportTag;
-    parameters.gateThreshold = gateThreshold;
-    parameters.extensions = extensions;
     WindowsUpdateRunHost host;
-    return RunUpdateWith(host, parameters);
+    return RunUpdateWith(host, {clientName, gameSetSuffix, reportTag, gateThreshold, extensions});
 }
