@@ -9,16 +9,14 @@
 # FETCH_BENCH_MIB (default 256) and FETCH_BENCH_ROUNDS (default 3) change size and repetitions.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-work=${STARTER_BENCH_DIR:-/tmp/starter-bench}
+. "$top/bench/build.sh"
 mib=${FETCH_BENCH_MIB:-256}
 rounds=${FETCH_BENCH_ROUNDS:-3}
 host=bench.tarmelo.test
 
 if [ -z "${STARTER_WINE_SESSION:-}" ]; then
   echo "== building (Release)"
-  cmake -S "$top" -B "$work/cross" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-i686.cmake" >/dev/null
-  cmake --build "$work/cross" -j"$(nproc)" --target fetch_bench >/dev/null
+  bench_build_cross fetch_bench
   exec "$top/tools/wine-session" "$0" "$@"
 fi
 

@@ -5,20 +5,17 @@
 # inputs that are already there, and prints figures; nothing passes or fails.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-work=${STARTER_BENCH_DIR:-/tmp/starter-bench}
+. "$top/bench/build.sh"
 data="$work/data"
 out="$work/out"
 mkdir -p "$data" "$out"
 runs=3
 
 echo "== building (Release, no sanitizers)"
-cmake -S "$top" -B "$work/native" -DCMAKE_BUILD_TYPE=Release -DSTARTER_SANITIZE=OFF >/dev/null
-cmake --build "$work/native" -j"$(nproc)" --target gunzip_bench pack_bench >/dev/null
+bench_build_native gunzip_bench pack_bench
 wine_bench=""
 if command -v wine >/dev/null && command -v i686-w64-mingw32-g++-posix >/dev/null; then
-  cmake -S "$top" -B "$work/cross" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-i686.cmake" >/dev/null
-  cmake --build "$work/cross" -j"$(nproc)" --target gunzip_bench >/dev/null
+  bench_build_cross gunzip_bench
   wine_bench="$work/cross/bench/gunzip_bench.exe"
 fi
 

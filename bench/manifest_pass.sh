@@ -8,12 +8,11 @@
 # /tmp/starter-bench).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-work=${STARTER_BENCH_DIR:-/tmp/starter-bench}
+. "$top/bench/build.sh"
 rounds=${MANIFEST_BENCH_ROUNDS:-3}
 
 echo "== building (native Release, no sanitizers)"
-cmake -S "$top" -B "$work/native" -DCMAKE_BUILD_TYPE=Release -DSTARTER_SANITIZE=OFF >/dev/null
-cmake --build "$work/native" --target manifest_pass >/dev/null
+bench_build_native manifest_pass
 pass="$work/native/bench/manifest_pass"
 
 # lines N: a manifest of N "file:" lines as the mirrors publish them (comments, spacing) and the

@@ -8,7 +8,7 @@
 # (default 2048; the script shrinks it when the disk has less than five times that free).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-work=${STARTER_BENCH_DIR:-/tmp/starter-bench}
+. "$top/bench/build.sh"
 mib=${PUBLISH_BENCH_MIB:-2048}
 files=20000
 mkdir -p "$work"
@@ -21,8 +21,7 @@ fi
 tree="$work/publish-tree-$mib"
 
 echo "== building publish (Release, no sanitizers)"
-cmake -S "$top" -B "$work/native" -DCMAKE_BUILD_TYPE=Release -DSTARTER_SANITIZE=OFF >/dev/null
-cmake --build "$work/native" -j2 --target publish >/dev/null
+bench_build_native publish
 publish="$work/native/publish/publish"
 
 if [ ! -f "$tree/.complete" ]; then

@@ -10,16 +10,14 @@
 set -euo pipefail
 export LC_ALL=C  # decimal points in the figures, whatever the Wine session's locale
 top=$(cd "$(dirname "$0")/.." && pwd)
-work=${STARTER_BENCH_DIR:-/tmp/starter-bench}
+. "$top/bench/build.sh"
 files=${UPDATE_BENCH_FILES:-5000}
 rounds=${UPDATE_BENCH_ROUNDS:-3}
 host=bench.tarmelo.test
 
 if [ -z "${STARTER_WINE_SESSION:-}" ]; then
   echo "== building (Release)"
-  cmake -S "$top" -B "$work/cross" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-i686.cmake" >/dev/null
-  cmake --build "$work/cross" --target update_run_bench >/dev/null
+  bench_build_cross update_run_bench
   exec "$top/tools/wine-session" "$0" "$@"
 fi
 
