@@ -30,7 +30,7 @@ protected:
         launcherFolder_ = temp_ / "rudedav-e";
         ::CreateDirectoryA(launcherFolder_.c_str(), nullptr);
         ASSERT_TRUE(CopyProgram(StarterExe(), launcherFolder_ + "\\rudedav-e.exe"));
-        WriteFile(launcherFolder_ + "\\rudedav-e.x", "C:\\nie-ma\\instalator.exe\n");
+        WriteBytes(launcherFolder_ + "\\rudedav-e.x", "C:\\nie-ma\\instalator.exe\n");
     }
     void TearDown() override { RemoveStartMenuProductFolder(); }
 
@@ -62,7 +62,7 @@ TEST_F(Dispatch, VersionFileDecidesTheUninstallShortcutRepairAndBecomes66) {
                      (c.startMenuFolder ? ", Start-menu folder" : ", no Start-menu folder"));
         const std::string versionFile = launcherFolder_ + "\\rudedav-e.ver";
         ::DeleteFileA(versionFile.c_str());
-        if (c.version) WriteFile(versionFile, c.version);
+        if (c.version) WriteBytes(versionFile, c.version);
         RemoveStartMenuProductFolder();
         if (c.startMenuFolder) ::SHCreateDirectoryExA(nullptr, StartMenuProductFolder().c_str(), nullptr);
 
@@ -71,8 +71,8 @@ TEST_F(Dispatch, VersionFileDecidesTheUninstallShortcutRepairAndBecomes66) {
         HWND window = driver::WaitWindow("Instalator Tarmelo Zabaweko [Nie nawiązano połączenia z serwerem.]", 60000,
                                          process.pid());
         ASSERT_NE(window, nullptr);
-        EXPECT_EQ(FileExists(StartMenuProductFolder() + "\\Uninstall.lnk"), c.repaired);
-        EXPECT_EQ(ReadFile(versionFile), "66");
+        EXPECT_EQ(Exists(StartMenuProductFolder() + "\\Uninstall.lnk"), c.repaired);
+        EXPECT_EQ(ReadBytes(versionFile), "66");
 
         // The window came up centred, and no progress report ever arrived: the bar is all black.
         RECT rect{};
@@ -97,9 +97,9 @@ TEST_F(Dispatch, UninstallQuestionComesBeforeTheMarkerMatters) {
     const auto code = process.WaitExit(10000);
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(*code, 0u);
-    EXPECT_TRUE(FileExists(launcherFolder_ + "\\rudedav-e.exe"));
-    EXPECT_TRUE(FileExists(launcherFolder_ + "\\rudedav-e.x"));
-    EXPECT_FALSE(FileExists(launcherFolder_ + "\\rudedav-e.ver")) << "no update work before the question";
+    EXPECT_TRUE(Exists(launcherFolder_ + "\\rudedav-e.exe"));
+    EXPECT_TRUE(Exists(launcherFolder_ + "\\rudedav-e.x"));
+    EXPECT_FALSE(Exists(launcherFolder_ + "\\rudedav-e.ver")) << "no update work before the question";
 }
 
 TEST_F(Dispatch, InstallModeKeepsTheWindowOffScreen) {
@@ -113,5 +113,5 @@ TEST_F(Dispatch, InstallModeKeepsTheWindowOffScreen) {
     RECT rect{};
     ::GetWindowRect(window, &rect);
     EXPECT_LT(rect.right, 0);
-    EXPECT_FALSE(FileExists(launcherFolder_ + "\\rudedav-e.ver"));
+    EXPECT_FALSE(Exists(launcherFolder_ + "\\rudedav-e.ver"));
 }

@@ -7,30 +7,17 @@
 #include <vector>
 
 #include "tests/driver/driver.h"
+#include "tests/support/test_files.h"
 
 namespace harness {
 
-// A new empty folder under the prefix's temp folder, removed with everything in it at the end.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    // The folder's path without a trailing separator.
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "\\" + name; }
-
-private:
-    std::string path_;
-};
-
-void WriteFile(const std::string& path, const std::string& bytes);
-// The file's bytes, or an empty text when it cannot be read.
-std::string ReadFile(const std::string& path);
-bool FileExists(const std::string& path);
-std::vector<std::string> ReadLines(const std::string& path);
-bool CopyProgram(const std::string& from, const std::string& to);
+// The shared file helpers, under the names these tests use.
+using TempFolder = test_files::ScratchFolder;
+using test_files::CopyProgram;
+using test_files::Exists;
+using test_files::ReadBytes;
+using test_files::ReadLines;
+using test_files::WriteBytes;
 
 // What the sample game client recorded about its start (empty fields when it did not).
 struct ClientRecord {

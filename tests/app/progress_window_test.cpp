@@ -27,14 +27,14 @@ protected:
 
     // Starts the program with the script and waits for its window.
     HWND Start(const std::string& script, bool waitForWindow = true) {
-        WriteFile(temp_ / "script.txt", script);
+        WriteBytes(temp_ / "script.txt", script);
         driver::StartOptions options;
         options.commandLine = "\"" + launcherFolder_ + "\\rudedav-e.exe\"";
         options.workingFolder = launcherFolder_;
         options.environment = {{"STARTER_TEST_SCRIPT", temp_ / "script.txt"},
                                {"STARTER_TEST_RESULTS", temp_ / "results.txt"},
                                {"STARTER_TRACE_FILE", temp_ / "trace.txt"},
-                               {"STARTER_CLIENT_RECORD_DIR", temp_.path()},
+                               {"STARTER_CLIENT_RECORD_DIR", temp_.Path()},
                                {"STARTER_TEST_PIXEL_FLAGS", "0x25"}};
         process_ = driver::Process::Start(options);
         EXPECT_TRUE(process_.ok());
@@ -164,7 +164,7 @@ TEST_F(ProgressWindow, LaunchStartsTheClientAndClosesWithoutQuestion) {
     Start("status gotowe\nlaunch " + client + "|" + clientFolder + "\\\n", false);
     EXPECT_TRUE(process_.WaitExit(10000).has_value());
 
-    for (int i = 0; i < 200 && !FileExists(temp_ / "wejscie-run.txt"); ++i) ::Sleep(50);
+    for (int i = 0; i < 200 && !Exists(temp_ / "wejscie-run.txt"); ++i) ::Sleep(50);
     const ClientRecord record = ReadClientRecord(temp_ / "wejscie-run.txt");
     EXPECT_EQ(record.args, std::string("/starter:rudedav-e /service_nln:TarmeloZabaweko#Bazaro /web:") +
                                STARTER_PORTAL_URL + " /lang:pl");

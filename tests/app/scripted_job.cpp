@@ -21,19 +21,13 @@
 #include "app/report_channel.h"
 #include "app/starter_app.h"
 #include "framework/thread.h"
+#include "tests/support/test_results.h"
 
 namespace {
 
 std::vector<std::string> g_script;
 
-void Record(const std::string& line) {
-    const char* path = std::getenv("STARTER_TEST_RESULTS");
-    if (!path) return;
-    if (FILE* file = std::fopen(path, "ab")) {
-        std::fprintf(file, "%s\n", line.c_str());
-        std::fclose(file);
-    }
-}
+using test_files::RecordResult;
 
 std::string Rest(std::istringstream& in) {
     std::string rest;
@@ -63,7 +57,7 @@ DWORD WINAPI ScriptThreadProc(LPVOID) {
             const size_t bar = rest.find('|');
             const std::string path = rest.substr(0, bar);
             const std::string folder = bar == std::string::npos ? std::string() : rest.substr(bar + 1);
-            Record("launch-sending");
+            RecordResult("launch-sending");
             result = SendToProgressWindow(WM_STARTER_LAUNCH, reinterpret_cast<WPARAM>(path.c_str()),
                                           reinterpret_cast<LPARAM>(folder.c_str()));
         } else if (command == "ena" || command == "filedone" || command == "updateerror") {
@@ -94,16 +88,16 @@ DWORD WINAPI ScriptThreadProc(LPVOID) {
         } else {
             continue;
         }
-        Record(command + " " + std::to_string(result));
+        RecordResult(command + " " + std::to_string(result));
     }
-    Record("end");
+    RecordResult("end");
     return 0;
 }
 
 }  // namespace
 
 void RunJobDispatch(CProgressDlg&) {
-    Record("mode " + std::to_string(g_bStarterMode));
+    RecordResult("mode " + std::to_string(g_bStarterMode));
     if (const char* path = std::getenv("STARTER_TEST_SCRIPT")) {
         std::ifstream in(path);
         for (std::string line; std::getline(in, line);) {

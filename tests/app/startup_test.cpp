@@ -27,13 +27,13 @@ protected:
 
     driver::Process Run(const std::string& arguments, const std::string& results = "results.txt",
                         const std::string& pixelFlags = "0x25") {
-        WriteFile(temp_ / "script.txt", "wait starter-test-never\n");
+        WriteBytes(temp_ / "script.txt", "wait starter-test-never\n");
         driver::StartOptions options;
         options.commandLine = "\"" + launcherFolder_ + "\\rudedav-e.exe\" " + arguments;
         options.workingFolder = launcherFolder_;
         options.environment = {{"STARTER_TEST_SCRIPT", temp_ / "script.txt"},
                                {"STARTER_TEST_RESULTS", temp_ / results},
-                               {"STARTER_CLIENT_RECORD_DIR", temp_.path()},
+                               {"STARTER_CLIENT_RECORD_DIR", temp_.Path()},
                                {"STARTER_TEST_PIXEL_FLAGS", pixelFlags}};
         return driver::Process::Start(options);
     }
@@ -68,40 +68,40 @@ TEST_F(Startup, SwitchWordsMatchExactlyAndCaseSensitively) {
         EXPECT_EQ(ModeOf(process), c.mode) << "arguments: " << c.arguments;
         process.Kill();
     }
-    EXPECT_FALSE(FileExists(kProgramFilesCopy));
+    EXPECT_FALSE(Exists(kProgramFilesCopy));
 }
 
 TEST_F(Startup, DeletePreinstalledFileNamedByTheMarker) {
     const std::string installer = temp_ / "instalator.exe";
-    WriteFile(installer, "x");
-    WriteFile(launcherFolder_ + "\\rudedav-e.x", installer + "\n");
+    WriteBytes(installer, "x");
+    WriteBytes(launcherFolder_ + "\\rudedav-e.x", installer + "\n");
 
     // Together with "uninstall2" both act: the file goes and the uninstall mode is chosen.
     driver::Process process = Run("/uninstall2 /delpreinstal");
     EXPECT_EQ(ModeOf(process), "mode 0");
-    EXPECT_FALSE(FileExists(installer));
+    EXPECT_FALSE(Exists(installer));
     process.Kill();
 
     // An empty marker deletes nothing; start-up goes on as a starter.
-    WriteFile(installer, "x");
-    WriteFile(launcherFolder_ + "\\rudedav-e.x", "");
+    WriteBytes(installer, "x");
+    WriteBytes(launcherFolder_ + "\\rudedav-e.x", "");
     ::DeleteFileA((temp_ / "results.txt").c_str());
     process = Run("-delpreinstal");
     EXPECT_EQ(ModeOf(process), "mode 1");
-    EXPECT_TRUE(FileExists(installer));
+    EXPECT_TRUE(Exists(installer));
 }
 
 TEST_F(Startup, UninstallCopiesItselfAndEndsBeforeLaterArguments) {
     const std::string installer = temp_ / "instalator.exe";
-    WriteFile(installer, "x");
-    WriteFile(launcherFolder_ + "\\rudedav-e.x", installer + "\n");
+    WriteBytes(installer, "x");
+    WriteBytes(launcherFolder_ + "\\rudedav-e.x", installer + "\n");
 
     driver::Process process = Run("/uninstall /delpreinstal");
     const auto code = process.WaitExit(10000);
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(*code, 0u);
-    EXPECT_TRUE(FileExists(installer)) << "arguments after uninstall must not be handled";
-    EXPECT_EQ(ReadFile(kProgramFilesCopy), ReadFile(launcherFolder_ + "\\rudedav-e.exe"));
+    EXPECT_TRUE(Exists(installer)) << "arguments after uninstall must not be handled";
+    EXPECT_EQ(ReadBytes(kProgramFilesCopy), ReadBytes(launcherFolder_ + "\\rudedav-e.exe"));
 
     // The copy runs from the Program Files folder as the second stage.
     HWND second = driver::WaitWindowPrefix(kProgressTitle, 30000);
@@ -122,7 +122,7 @@ TEST_F(Startup, SecondStarterGivesUpSilentlyWhileTheFirstRuns) {
     const DWORD elapsed = ::GetTickCount() - started;
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(*code, 0u);
-    EXPECT_FALSE(FileExists(temp_ / "second.txt")) << "the second starter must not run a job";
+    EXPECT_FALSE(Exists(temp_ / "second.txt")) << "the second starter must not run a job";
     // It waited through its attempts (74 pauses of 10 ms) instead of giving up at once.
     EXPECT_GE(elapsed, 700u);
 }
@@ -151,7 +151,7 @@ TEST_F(Startup, RunningClientIsStartedAgainWithoutUpdate) {
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(*code, 0u);
 
-    for (int i = 0; i < 200 && !FileExists(temp_ / "wejscie-run.txt"); ++i) ::Sleep(50);
+    for (int i = 0; i < 200 && !Exists(temp_ / "wejscie-run.txt"); ++i) ::Sleep(50);
     const ClientRecord record = ReadClientRecord(temp_ / "wejscie-run.txt");
     EXPECT_EQ(record.args, std::string("/starter:rudedav-e /service_nln:TarmeloZabaweko#Bazaro /web:") +
                              STARTER_PORTAL_URL + " /lang:pl");

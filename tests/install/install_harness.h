@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/driver/driver.h"
+#include "tests/support/test_files.h"
 
 namespace install_test {
 
@@ -21,14 +22,13 @@ std::string ProgramFilesFolder();
 std::string DesktopFolder();
 std::string ProgramsFolder();
 
-std::string ReadBytes(const std::string& path);
-// Creates the file's folders first; false on any failure.
-bool WriteBytes(const std::string& path, const std::string& bytes);
-bool IsFile(const std::string& path);
-bool IsFolder(const std::string& path);
-// Removes a file or a folder tree; links inside are removed, never followed.
-void RemovePath(const std::string& path);
-std::vector<std::string> ReadLines(const std::string& path);
+// The shared file helpers, under the names these tests use.
+using test_files::IsFile;
+using test_files::IsFolder;
+using test_files::ReadBytes;
+using test_files::ReadLines;
+using test_files::RemoveAll;
+using test_files::WriteBytes;
 
 // What a shortcut file records; loaded through the shell's link object.
 struct LinkProperties {

@@ -82,7 +82,7 @@ struct BrowserProfiles {
     }
     static void Remove() {
         for (const char* folder : {"\\AppData\\Local\\Google", "\\AppData\\Roaming\\Opera", "\\AppData\\Roaming\\Mozilla"})
-            RemovePath(UserProfile() + folder);
+            RemoveAll(UserProfile() + folder);
     }
 };
 
@@ -92,7 +92,7 @@ protected:
         char temp[MAX_PATH];
         ::GetTempPathA(MAX_PATH, temp);
         scratch_ = std::string(temp) + "install-job-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        RemovePath(scratch_);
+        RemoveAll(scratch_);
         ::CreateDirectoryA(scratch_.c_str(), nullptr);
         results_ = scratch_ + "\\results.txt";
         CleanProductTraces();
@@ -101,15 +101,15 @@ protected:
         run_.reset();
         driver::KillAll("rudedav-e.exe");
         CleanProductTraces();
-        RemovePath(scratch_);
+        RemoveAll(scratch_);
     }
 
     static void CleanProductTraces() {
-        RemovePath(ProgramFilesFolder() + "\\Tarmelo Zabaweko");
-        RemovePath("C:\\Tarmelo Zabaweko");
-        RemovePath(DesktopFolder() + "\\Tarmelo Zabaweko Bazaro.lnk");
-        RemovePath(ProgramsFolder() + "\\Tarmelo Zabaweko");
-        RemovePath(DownloadsFolder() + "\\instalator.exe");
+        RemoveAll(ProgramFilesFolder() + "\\Tarmelo Zabaweko");
+        RemoveAll("C:\\Tarmelo Zabaweko");
+        RemoveAll(DesktopFolder() + "\\Tarmelo Zabaweko Bazaro.lnk");
+        RemoveAll(ProgramsFolder() + "\\Tarmelo Zabaweko");
+        RemoveAll(DownloadsFolder() + "\\instalator.exe");
         BrowserProfiles::Remove();
         DeleteIeStartPage();
     }
@@ -205,7 +205,7 @@ TEST_F(InstallJob, TickedOfferSetsEveryBrowsersStartPage) {
     const BrowserProfiles profiles;
     profiles.Create();
     // No Opera here: the writers after it still run.
-    RemovePath(UserProfile() + "\\AppData\\Roaming\\Opera");
+    RemoveAll(UserProfile() + "\\AppData\\Roaming\\Opera");
     HWND page = Start();
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(driver::ClickButton(page, IDC_START_PAGE));
@@ -323,7 +323,7 @@ TEST_F(InstallJob, TreeThatCannotBeMadeKeepsThePageOpen) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RemovePath(base);
+        RemoveAll(base);
         ASSERT_TRUE(WriteBytes(c.blocker, "not a folder"));
         HWND page = Start();
         ASSERT_NE(page, nullptr);
@@ -438,7 +438,7 @@ TEST_F(InstallJob, FailedLayoutBringsBackAFreshPage) {
     };
     for (const Case& c : {Case{"copy and download fail", true, false}, Case{"marker cannot be written", false, true}}) {
         SCOPED_TRACE(c.name);
-        RemovePath(base);
+        RemoveAll(base);
         ::DeleteFileA(results_.c_str());
         HANDLE lock = INVALID_HANDLE_VALUE;
         if (c.lockLauncher) {

@@ -271,5 +271,5 @@ TEST_F(InstallPage, BrowseOpensOnTheCurrentFolderAndTakesOnlyFolders) {
     ASSERT_TRUE(driver::WaitGone(picker, 5000));
     EXPECT_EQ(driver::ControlText(page_, IDC_BASE_FOLDER), recycleBin);
     EXPECT_EQ(driver::ControlText(page_, IDC_SUBFOLDER), "\\Tarmelo Zabaweko\\Bazaro");
-    RemovePath(folder);
+    RemoveAll(folder);
 }

@@ -66,7 +66,7 @@ TEST(FolderTreeOnDisk, FolderLinksAreNeverEnteredAndNeverReachTheirTargets) {
         EXPECT_EQ(RemoveLinkItself(link), !UnderWine()) << c.target;
         EXPECT_EQ(Exists(link), UnderWine()) << c.target;
         EXPECT_TRUE(Exists(target)) << c.target;
-        for (const char* file : c.files) EXPECT_EQ(ReadFile(target + "\\" + file), file) << c.target;
+        for (const char* file : c.files) EXPECT_EQ(ReadBytes(target + "\\" + file), file) << c.target;
         RemoveFolderLink(link);
     }
 }

@@ -5,9 +5,7 @@
 #include <winioctl.h>
 
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <vector>
 
 #include "platform/registry.h"
@@ -107,24 +105,6 @@ Places LookUpPlaces() {
 
 std::string UninstallerProgram() { return driver::UnixToWinePath(UNINSTALL_EXE); }
 std::string SampleClientProgram() { return driver::UnixToWinePath(SAMPLE_CLIENT_EXE); }
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-    MakeFolder(ParentOf(path));
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-bool CopyProgram(const std::string& from, const std::string& to) {
-    MakeFolder(ParentOf(to));
-    return ::CopyFileA(from.c_str(), to.c_str(), FALSE) != FALSE;
-}
 
 void MakeFolder(const std::string& path) { ::SHCreateDirectoryExA(nullptr, path.c_str(), nullptr); }
 

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "tests/support/test_files.h"
+
 namespace layout {
 
 // The folders the uninstaller derives its paths from, as this prefix has them (no trailing
@@ -29,10 +31,9 @@ std::string UninstallerProgram();
 std::string SampleClientProgram();
 
 // Writes the bytes, creating the missing folders first.
-void WriteFile(const std::string& path, const std::string& bytes = "x");
-// The file's bytes; empty when it cannot be read.
-std::string ReadFile(const std::string& path);
-bool CopyProgram(const std::string& from, const std::string& to);
+inline void WriteFile(const std::string& path, const std::string& bytes = "x") { test_files::WriteBytes(path, bytes); }
+using test_files::CopyProgram;
+using test_files::ReadBytes;
 // Creates the folder and every missing parent.
 void MakeFolder(const std::string& path);
 // True when the path names anything, a dangling link included.

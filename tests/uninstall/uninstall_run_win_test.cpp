@@ -181,7 +181,7 @@ protected:
     }
 
     void ExpectSentinelsIntact() const {
-        for (const std::string& sentinel : sentinels_) EXPECT_EQ(ReadFile(sentinel), sentinel) << sentinel;
+        for (const std::string& sentinel : sentinels_) EXPECT_EQ(ReadBytes(sentinel), sentinel) << sentinel;
     }
 
     void ExpectProductGone() const {
@@ -279,7 +279,7 @@ protected:
 
     std::vector<std::string> Trace() const {
         std::vector<std::string> lines;
-        std::string text = ReadFile(trace_);
+        std::string text = ReadBytes(trace_);
         for (size_t start = 0; start < text.size();) {
             const size_t end = text.find('\n', start);
             lines.push_back(text.substr(start, end - start));
@@ -320,7 +320,7 @@ TEST_F(UninstallRun, TheCopyAsksAndNoRemovesNothing) {
     // The question comes from the copy in the Program Files folder, a byte-for-byte copy of
     // the launcher.
     EXPECT_EQ(Lower(ImageOfWindow(question)), Lower(places_.UninstallerCopy()));
-    EXPECT_EQ(ReadFile(places_.UninstallerCopy()), ReadFile(Launcher()));
+    EXPECT_EQ(ReadBytes(places_.UninstallerCopy()), ReadBytes(Launcher()));
 
     ASSERT_TRUE(driver::AnswerMessageBox(question, IDNO));
     ASSERT_EQ(::WaitForSingleObject(job_.get(), 10000), WAIT_OBJECT_0);
@@ -529,7 +529,7 @@ TEST_F(UninstallRun, FolderLinksUnderTheProductNeverReachTheirTargets) {
             if (text != kFolderBlocked + link + kBlockedTail) continue;
             ++asked[link];
             EXPECT_TRUE(Exists(emptyTarget));
-            EXPECT_EQ(ReadFile(fullTarget + "\\straznik.exe"), "straznik");
+            EXPECT_EQ(ReadBytes(fullTarget + "\\straznik.exe"), "straznik");
             EXPECT_TRUE(RemoveFolderLink(link));
             return true;
         }
@@ -538,8 +538,8 @@ TEST_F(UninstallRun, FolderLinksUnderTheProductNeverReachTheirTargets) {
     ASSERT_NE(success, nullptr);
     for (const std::string& link : {toFull, toEmpty}) EXPECT_EQ(asked[link], UnderWine() ? 1 : 0) << link;
     EXPECT_TRUE(Exists(emptyTarget));
-    EXPECT_EQ(ReadFile(fullTarget + "\\straznik.exe"), "straznik");
-    EXPECT_EQ(ReadFile(fullTarget + "\\dane.txt"), "dane");
+    EXPECT_EQ(ReadBytes(fullTarget + "\\straznik.exe"), "straznik");
+    EXPECT_EQ(ReadBytes(fullTarget + "\\dane.txt"), "dane");
     ExpectProductGone();
     ExpectSentinelsIntact();
     FinishJob(success);

@@ -1,7 +1,6 @@
 // FetchFile under Wine with the real WinINet against the loopback test server: which requests it
 // makes, what ends up in the local file, what it reports, and how it fails.
 #include <windows.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -27,25 +26,11 @@ using update_test::kSecondaryHost;
 using update_test::ListFolder;
 using update_test::ReadBytes;
 using update_test::Report;
+using update_test::Gzip;
 using update_test::ServedRequest;
 using update_test::WriteBytes;
 
 namespace {
-
-std::string Gzip(const std::string& data) {
-    z_stream stream{};
-    // 31: a deflate stream with a gzip header and trailer.
-    if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
-    std::string out(deflateBound(&stream, static_cast<uLong>(data.size())) + 32, '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    stream.avail_in = static_cast<uInt>(data.size());
-    stream.next_out = reinterpret_cast<Bytef*>(&out[0]);
-    stream.avail_out = static_cast<uInt>(out.size());
-    const int result = deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return result == Z_STREAM_END ? out : std::string();
-}
 
 // The gzip file with its trailer's CRC-32 (the 4 bytes before the length) changed.
 std::string WithBadCrc(std::string gzip) {

@@ -7,15 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/constants.h"
 #include "app/report_channel.h"
-#include "framework/app.h"
 #include "tests/update/manifest_scenarios.h"
+#include "tests/update/support/report_recorder.h"
 #include "tests/update/support/test_server.h"
 #include "update/fetcher.h"
 #include "update/game_set.h"
@@ -33,75 +32,6 @@ using update_test::ReadBytes;
 using update_test::ScratchFolder;
 using update_test::TestServer;
 using update_test::WriteBytes;
-
-// Plays the progress window for WM_STARTER_ENA: the application's main window, on a thread of its
-// own, keeping both parameters of every "ena:" report.
-class EnaRecorder {
-public:
-    EnaRecorder() {
-        m_created = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
-        m_thread = ::CreateThread(nullptr, 0, &ThreadProc, this, 0, nullptr);
-        ::WaitForSingleObject(m_created, INFINITE);
-        // The channel finds the main window through the application object, which a test program
-        // lacks unless something made one.
-        if (!GetApp()) static CWinApp application;
-        GetApp()->m_pMainWnd = &m_window;
-    }
-    ~EnaRecorder() {
-        GetApp()->m_pMainWnd = nullptr;
-        ::PostMessageA(m_window.m_hWnd, WM_CLOSE, 0, 0);
-        ::WaitForSingleObject(m_thread, INFINITE);
-        ::CloseHandle(m_thread);
-        ::CloseHandle(m_created);
-    }
-    EnaRecorder(const EnaRecorder&) = delete;
-    EnaRecorder& operator=(const EnaRecorder&) = delete;
-
-    std::vector<std::pair<long, long>> Reports() const {
-        std::lock_guard<std::mutex> hold(m_lock);
-        return m_reports;
-    }
-
-private:
-    static DWORD WINAPI ThreadProc(LPVOID parameter) {
-        auto* self = static_cast<EnaRecorder*>(parameter);
-        WNDCLASSA windowClass{};
-        windowClass.lpfnWndProc = &WindowProc;
-        windowClass.hInstance = ::GetModuleHandleA(nullptr);
-        windowClass.lpszClassName = "ManifestScenarioEnaRecorder";
-        ::RegisterClassA(&windowClass);
-        self->m_window.m_hWnd = ::CreateWindowExA(0, windowClass.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE,
-                                                  nullptr, windowClass.hInstance, nullptr);
-        ::SetWindowLongPtrA(self->m_window.m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-        ::SetEvent(self->m_created);
-        MSG msg;
-        while (::GetMessageA(&msg, nullptr, 0, 0) > 0) ::DispatchMessageA(&msg);
-        return 0;
-    }
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
-        auto* self = reinterpret_cast<EnaRecorder*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
-        if (self && message == WM_STARTER_ENA) {
-            std::lock_guard<std::mutex> hold(self->m_lock);
-            self->m_reports.emplace_back(static_cast<long>(wp), static_cast<long>(lp));
-            return 0;
-        }
-        if (message == WM_CLOSE) {
-            ::DestroyWindow(window);
-            return 0;
-        }
-        if (message == WM_DESTROY) {
-            ::PostQuitMessage(0);
-            return 0;
-        }
-        return ::DefWindowProcA(window, message, wp, lp);
-    }
-
-    mutable std::mutex m_lock;
-    std::vector<std::pair<long, long>> m_reports;
-    CWnd m_window;
-    HANDLE m_thread = nullptr;
-    HANDLE m_created = nullptr;
-};
 
 std::string WindowsPath(std::string relative) {
     for (char& c : relative)
@@ -166,7 +96,8 @@ TEST_P(ManifestScenarioWinTest, RealPassLeavesTheGameSetAsExpected) {
     servers.secondaryBaseUrl.clear();
     g_strStarterName = GAME_SET_NAME;
 
-    EnaRecorder recorder;
+    update_test::ReportRecorder recorder;
+    ASSERT_TRUE(recorder.Ready());
     const int result = UpdateGameSet(dest, servers.primaryBaseUrl, servers.secondaryBaseUrl, "top", 0,
                                      scenario.threshold, scenario.extensions);
     EXPECT_EQ(result, scenario.result);
@@ -190,9 +121,9 @@ TEST_P(ManifestScenarioWinTest, RealPassLeavesTheGameSetAsExpected) {
     for (const std::string& folder : scenario.folders) EXPECT_TRUE(IsFolder(dest + WindowsPath(folder))) << folder;
 
     std::vector<int> ena;
-    for (const auto& report : recorder.Reports()) {
+    for (const update_test::Report& report : recorder.Reports(WM_STARTER_ENA)) {
         EXPECT_EQ(report.first, 0) << "report tag";
-        ena.push_back(static_cast<int>(report.second));
+        ena.push_back(static_cast<int>(report.param));
     }
     EXPECT_EQ(ena, scenario.ena);
 }

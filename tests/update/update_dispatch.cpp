@@ -14,18 +14,11 @@
 #include "app/progress_dlg.h"
 #include "app/report_channel.h"
 #include "update/update_run.h"
+#include "tests/support/test_results.h"
 
 namespace {
 
-void Record(const std::string& line) {
-    const char* path = std::getenv("STARTER_TEST_RESULTS");
-    if (!path) return;
-    if (FILE* file = std::fopen(path, "ab")) {
-        std::fwrite(line.data(), 1, line.size(), file);
-        std::fputc('\n', file);
-        std::fclose(file);
-    }
-}
+using test_files::RecordResult;
 
 // Runs on the window's thread while each sent message is delivered, before the window handles it.
 LRESULT CALLBACK RecordReports(int code, WPARAM wp, LPARAM lp) {
@@ -33,22 +26,22 @@ LRESULT CALLBACK RecordReports(int code, WPARAM wp, LPARAM lp) {
         const CWPSTRUCT& sent = *reinterpret_cast<const CWPSTRUCT*>(lp);
         switch (sent.message) {
         case WM_STARTER_STATUS:
-            Record(std::string("status ") + reinterpret_cast<const char*>(sent.wParam));
+            RecordResult(std::string("status ") + reinterpret_cast<const char*>(sent.wParam));
             break;
         case WM_STARTER_ENA:
-            Record("ena " + std::to_string(static_cast<long>(sent.wParam)) + " " +
+            RecordResult("ena " + std::to_string(static_cast<long>(sent.wParam)) + " " +
                    std::to_string(static_cast<long>(sent.lParam)));
             break;
         case WM_STARTER_UPDATE_ERROR:
-            Record("error " + std::to_string(static_cast<long>(sent.wParam)) + " " +
+            RecordResult("error " + std::to_string(static_cast<long>(sent.wParam)) + " " +
                    std::to_string(static_cast<long>(sent.lParam)));
             break;
         case WM_STARTER_LAUNCH:
-            Record(std::string("launch ") + reinterpret_cast<const char*>(sent.wParam) + "|" +
+            RecordResult(std::string("launch ") + reinterpret_cast<const char*>(sent.wParam) + "|" +
                    reinterpret_cast<const char*>(sent.lParam));
             break;
         case WM_STARTER_FILE_DONE:
-            Record(std::string("filedone ") + reinterpret_cast<const char*>(sent.wParam) + " " +
+            RecordResult(std::string("filedone ") + reinterpret_cast<const char*>(sent.wParam) + " " +
                    std::to_string(static_cast<long>(sent.lParam)));
             break;
         }
@@ -62,7 +55,7 @@ void RunJobDispatch(CProgressDlg&) {
     ::SetWindowsHookExA(WH_CALLWNDPROC, &RecordReports, nullptr, ::GetCurrentThreadId());
     g_strStarterName = GAME_SET_NAME;
     const bool started = StartUpdate(CLIENT_NAME, "-g", 0, 0, "lang_pl");
-    Record(started ? "started" : "not started");
+    RecordResult(started ? "started" : "not started");
     // One run per process: a second request is refused and starts nothing.
-    Record(StartUpdate(CLIENT_NAME, "-g", 0, 0, "lang_pl") ? "second started" : "second refused");
+    RecordResult(StartUpdate(CLIENT_NAME, "-g", 0, 0, "lang_pl") ? "second started" : "second refused");
 }

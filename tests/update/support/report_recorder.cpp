@@ -67,7 +67,7 @@ LRESULT CALLBACK ReportRecorder::WindowProc(HWND window, UINT message, WPARAM wp
                    message == WM_STARTER_LAUNCH) {
             report.text = reinterpret_cast<const char*>(wp);
         } else {
-            report.param = static_cast<long long>(wp);
+            report.first = static_cast<long long>(wp);
         }
         std::lock_guard<std::mutex> hold(self->m_lock);
         self->m_reports.push_back(report);

@@ -19,6 +19,7 @@ struct Report {
     std::string text;          // status text, or the name of WM_STARTER_FILE_DONE
     StarterProgressInfo progress{};  // a copy of the record of WM_STARTER_PROGRESS
     long long param = 0;       // the second parameter (the tag of WM_STARTER_FILE_DONE)
+    long long first = 0;       // the first parameter of a report without text or record (WM_STARTER_ENA's tag)
 };
 
 // Only one at a time; the main window is cleared again when it ends.

@@ -25,35 +25,6 @@ std::wstring Widen(const std::string& text) {
 
 std::string Quote(const std::string& argument) { return "\"" + argument + "\""; }
 
-void RemoveTree(const std::string& folder) {
-    WIN32_FIND_DATAA entry;
-    HANDLE find = ::FindFirstFileA((folder + "\\*").c_str(), &entry);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            const std::string name = entry.cFileName;
-            if (name == "." || name == "..") continue;
-            const std::string path = folder + "\\" + name;
-            // Links are removed, never followed.
-            if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-                !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-                RemoveTree(path);
-            } else {
-                ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-                ::DeleteFileA(path.c_str());
-            }
-        } while (::FindNextFileA(find, &entry));
-        ::FindClose(find);
-    }
-    ::RemoveDirectoryA(folder.c_str());
-}
-
-// Creates the folders of a file path below its drive ("C:\").
-void CreateFolders(const std::string& path) {
-    for (size_t at = path.find_first_of("\\/", 3); at != std::string::npos; at = path.find_first_of("\\/", at + 1)) {
-        ::CreateDirectoryA(path.substr(0, at).c_str(), nullptr);
-    }
-}
-
 class WinsockUser {
 public:
     WinsockUser() {
@@ -101,72 +72,6 @@ std::string WineToUnixPath(const std::string& path) {
 }
 
 // ---- Files -----------------------------------------------------------------------------------
-
-ScratchFolder::ScratchFolder() {
-    char temp[MAX_PATH];
-    ::GetTempPathA(sizeof temp, temp);
-    static LONG counter = 0;
-    for (;;) {
-        m_strPath = std::string(temp) + "fetchtest-" + std::to_string(::GetCurrentProcessId()) + "-" +
-                    std::to_string(::InterlockedIncrement(&counter));
-        if (::CreateDirectoryA(m_strPath.c_str(), nullptr)) break;
-        if (::GetLastError() != ERROR_ALREADY_EXISTS) break;
-    }
-}
-
-ScratchFolder::~ScratchFolder() { RemoveTree(m_strPath); }
-
-std::string ScratchFolder::operator/(const std::string& relative) const {
-    std::string path = m_strPath + "\\" + relative;
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
-}
-
-bool WriteBytes(const std::string& path, const std::string& bytes) {
-    CreateFolders(path);
-    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    const bool ok = bytes.empty() || (::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                                                  nullptr) && written == bytes.size());
-    return ::CloseHandle(file) && ok;
-}
-
-std::string ReadBytes(const std::string& path) {
-    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return {};
-    std::string bytes;
-    char buffer[65536];
-    DWORD got = 0;
-    while (::ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
-    ::CloseHandle(file);
-    return bytes;
-}
-
-bool IsFile(const std::string& path) {
-    const DWORD attributes = ::GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool IsFolder(const std::string& path) {
-    const DWORD attributes = ::GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-std::vector<std::string> ListFolder(const std::string& folder) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA entry;
-    HANDLE find = ::FindFirstFileA((folder + "\\*").c_str(), &entry);
-    if (find == INVALID_HANDLE_VALUE) return names;
-    do {
-        const std::string name = entry.cFileName;
-        if (name != "." && name != "..") names.push_back(name);
-    } while (::FindNextFileA(find, &entry));
-    ::FindClose(find);
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 bool LinkToDeviceFull(const std::string& path) {
     const std::string unixPath = WineToUnixPath(path);

@@ -5,36 +5,22 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_files.h"
+
 namespace update_test {
 
 // A Wine path ("C:\users\...\x") as the Linux side sees it ("/root/.wine/drive_c/users/.../x");
 // empty when this is not Wine.
 std::string WineToUnixPath(const std::string& path);
 
-// A new empty folder in the prefix's temp folder, removed with its content at the end.
-class ScratchFolder {
-public:
-    ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
+// The shared file helpers, under the names these tests use.
+using test_files::IsFile;
+using test_files::IsFolder;
+using test_files::ListFolder;
+using test_files::ReadBytes;
+using test_files::ScratchFolder;
+using test_files::WriteBytes;
 
-    // Without a trailing separator.
-    const std::string& Path() const { return m_strPath; }
-    std::string operator/(const std::string& relative) const;
-
-private:
-    std::string m_strPath;
-};
-
-// Writes bytes to path, creating its folders. False on any failure.
-bool WriteBytes(const std::string& path, const std::string& bytes);
-// The file's bytes; empty when it cannot be read.
-std::string ReadBytes(const std::string& path);
-bool IsFile(const std::string& path);
-bool IsFolder(const std::string& path);
-// Names in a folder (files and folders, without "." and ".."), sorted.
-std::vector<std::string> ListFolder(const std::string& folder);
 // Makes path a link to the Linux device /dev/full, on which every write fails as on a full disk
 // (ERROR_DISK_FULL). Wine can open and write through such a link but not delete it. False when
 // the link did not appear.
