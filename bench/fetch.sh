@@ -14,11 +14,7 @@ mib=${FETCH_BENCH_MIB:-256}
 rounds=${FETCH_BENCH_ROUNDS:-3}
 host=bench.tarmelo.test
 
-if [ -z "${STARTER_WINE_SESSION:-}" ]; then
-  echo "== building (Release)"
-  bench_build_cross fetch_bench
-  exec "$top/tools/wine-session" "$0" "$@"
-fi
+bench_in_wine_session fetch_bench "$@"
 
 run="$work/fetch"
 rm -rf "$run"

@@ -15,11 +15,7 @@ files=${UPDATE_BENCH_FILES:-5000}
 rounds=${UPDATE_BENCH_ROUNDS:-3}
 host=bench.tarmelo.test
 
-if [ -z "${STARTER_WINE_SESSION:-}" ]; then
-  echo "== building (Release)"
-  bench_build_cross update_run_bench
-  exec "$top/tools/wine-session" "$0" "$@"
-fi
+bench_in_wine_session update_run_bench "$@"
 
 run="$work/update-run"
 rm -rf "$run"

@@ -78,13 +78,6 @@ void WriteBytes(const std::wstring& path, const std::string& bytes) {
   WriteAll(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr), bytes);
 }
 
-std::wstring Widen(const std::string& text) {
-  std::wstring wide(text.size(), L'\0');
-  wide.resize(MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                                  static_cast<int>(wide.size())));
-  return wide;
-}
-
 std::wstring ExtendedPath(const std::string& path) { return L"\\\\?\\" + Widen(path); }
 
 bool FolderExists(const std::string& path) {

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "tests/support/test_files.h"
+
 // The name every test expects GetApplicationName to give: this test program's file stem.
 inline constexpr char TEST_PROGRAM_NAME[] = "platform_win_test";
 
@@ -37,8 +39,7 @@ void WriteBytes(const std::wstring& path, const std::string& bytes);
 // the code under test must refuse.
 std::wstring ExtendedPath(const std::string& path);
 
-// The text in UTF-16, read in the ANSI code page.
-std::wstring Widen(const std::string& text);
+using test_files::Widen;
 
 bool FolderExists(const std::string& path);
 bool FileExists(const std::string& path);

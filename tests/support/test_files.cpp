@@ -113,4 +113,11 @@ void RemoveAll(const std::string& path) {
     ::RemoveDirectoryA(path.c_str());
 }
 
+std::wstring Widen(const std::string& text) {
+    std::wstring wide(text.size(), L'\0');
+    wide.resize(::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0],
+                                      static_cast<int>(wide.size())));
+    return wide;
+}
+
 }  // namespace test_files

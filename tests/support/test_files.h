@@ -45,4 +45,7 @@ void CreateFoldersFor(const std::string& path);
 // target): a test that makes links removes them itself.
 void RemoveAll(const std::string& path);
 
+// text (in the ANSI code page) as UTF-16, for the wide Windows calls.
+std::wstring Widen(const std::string& text);
+
 }  // namespace test_files

@@ -15,13 +15,7 @@ namespace {
 const char kPython[] = "Z:\\usr\\bin\\python3";
 const DWORD kStartTimeoutMs = 15000;
 
-std::wstring Widen(const std::string& text) {
-    const int length = ::MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-    std::wstring wide(length > 0 ? length : 1, L'\0');
-    ::MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], length);
-    wide.resize(wide.size() - 1);
-    return wide;
-}
+using test_files::Widen;
 
 std::string Quote(const std::string& argument) { return "\"" + argument + "\""; }
 
