@@ -2,12 +2,13 @@
 #
 # starter_native_test(<name> SOURCES <files...> LIBS <libs...>)
 #   A GoogleTest program of byte-level code, built only in the native tree (sanitizers on).
-# starter_win_test(<name> SOURCES <files...> LIBS <libs...> [LABELS <labels...>])
+# starter_win_test(<name> SOURCES <files...> LIBS <libs...>)
 #   A GoogleTest program built only in the cross tree and run under Wine by ctest. Each test case
-#   runs as its own process.
+#   runs as its own process. Tests are labelled "native" or "wine" (ctest -L); a test's subsystem
+#   is in its name (ctest -R).
 
 function(starter_native_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   if(CMAKE_CROSSCOMPILING)
     return()
   endif()
@@ -18,7 +19,7 @@ function(starter_native_test name)
 endfunction()
 
 function(starter_win_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   if(NOT CMAKE_CROSSCOMPILING)
     return()
   endif()
