@@ -40,7 +40,7 @@ bool PlaceLauncher(const std::string& installer, const std::string& launcher) {
     const UpdateServers& servers = GetUpdateServers();
     const int fetched = FetchFile(launcher, RemoteLauncherUrl(servers.primaryBaseUrl),
                                   RemoteLauncherUrl(servers.secondaryBaseUrl), -1, 0);
-    if (fetched == 0) return true;
+    if (fetched == kFetchOk) return true;
     const int error = static_cast<int>(::GetLastError());
     ShowMessage(CopyFailureMessage(installer, launcher, error));
     return false;
