@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "update/manifest_reader.h"
+#include "update/safe_name.h"
 
 // The inputs of one pass.
 struct GameSetRequest {
@@ -21,6 +22,7 @@ struct GameSetRequest {
     int gateThreshold = 0;         // "ena:" gate; 0: none
     std::string extensions;        // ";"-separated defined extensions
     std::string starterName;       // names the starter's ".ver" and ".nv" files
+    unsigned ansiCodePage = kAnyAnsiCodePage;  // the process's (GetACP): device names are judged in it
 };
 
 // What a pass needs from outside. Paths are full local paths; URLs are base URL + relative name.
@@ -40,7 +42,8 @@ public:
     // Appends the history's normalised, non-empty lines; true also when there is no history,
     // false when it exists but cannot be read (LoadHistory).
     virtual bool LoadHistory(const std::string& hisPath, std::vector<std::string>& entries) = 0;
-    // 0 when the new history is in place; -3 temporary file not created; -2 not written.
+    // -3 temporary file not created; -2 not written; 0 otherwise, also when it could not be put in
+    // place (the previous history then stays in force).
     virtual int WriteHistory(const std::string& hisPath, const std::vector<std::string>& entries) = 0;
     // Puts newPath in place of target (delete-then-rename end state); not examined.
     virtual void ReplaceFile(const std::string& newPath, const std::string& target) = 0;
