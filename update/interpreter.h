@@ -62,9 +62,10 @@ inline constexpr int kIncludeRefused = -4;
 
 // Runs one pass. 0: processed, or stopped by "ena:". -1 manifest not fetched; -2 fetched
 // manifest unreadable or history not written; -3 history or local manifest unreadable, or the
-// temporary history not created; -100 - n: the "file:" (or refused "include common:"/"unpack:")
-// line n failed; -r - 1000 * (n + 1000): the manifest included on line n returned r. Never
-// positive. Runs on the update worker thread.
+// temporary history not created; -100 - n: the "file:" line n failed, or the "file:",
+// "include common:" or "unpack:" line n was refused or could not be held (kLongestTextLine);
+// -r - 1000 * (n + 1000): the manifest included on line n returned r. Never positive. Runs on
+// the update worker thread.
 int UpdateGameSetWith(GameSetHost& host, const GameSetRequest& request);
 
 // The codes of a failed line, computed without overflow. A value that would not be a negative
