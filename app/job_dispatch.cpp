@@ -17,6 +17,7 @@
 #include "platform/text_file.h"
 #include "uninstall/uninstall_job.h"
 #include "update/update_run.h"
+#include "update/update_run_steps.h"
 
 namespace {
 
@@ -38,7 +39,10 @@ void StartInstall(CProgressDlg& window) {
     ::GetWindowRect(window.m_hWnd, &rect);
     ::SetWindowPos(window.m_hWnd, nullptr, -(rect.left + 800), rect.top, 0, 0,
                    SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    BeginWorkerThread(&InstallThreadProc, nullptr);
+    // Without its job the window would wait off the screen for ever: put it back, where the
+    // player sees it and can close it.
+    if (!BeginWorkerThread(&InstallThreadProc, nullptr))
+        ::SetWindowPos(window.m_hWnd, nullptr, rect.left, rect.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void RepairOldInstallation() {
@@ -57,7 +61,10 @@ void StartUpdateAndLaunch(CProgressDlg& window) {
     ::SendMessageA(window.ProgressControl(), PBM_SETRANGE, 0, MAKELPARAM(0, 100));
     g_strStarterName = GAME_SET_NAME;
     const std::string extensions = std::string("lang_") + LANGUAGE_CODE;
-    StartUpdate(CLIENT_NAME, GAME_SET_SUFFIX, 0, 0, extensions.c_str());
+    // No worker will ever report: show what a failed run shows, so the player knows the program
+    // has nothing more to do and closes it.
+    if (!StartUpdate(CLIENT_NAME, GAME_SET_SUFFIX, 0, 0, extensions.c_str()))
+        ::SendMessageA(window.m_hWnd, WM_STARTER_STATUS, reinterpret_cast<WPARAM>(UPDATE_STATUS_FAILED), 0);
 }
 
 }  // namespace

@@ -128,8 +128,9 @@ void CProgressDlg::ApplyPendingBar() {
     m_bTitlePending = false;
     ::KillTimer(m_hWnd, kTitleTimer);
     HWND bar = ProgressControl();
-    ::SendMessageA(bar, PBM_SETRANGE32, 0, static_cast<LPARAM>(m_pending.total));
-    ::SendMessageA(bar, PBM_SETPOS, static_cast<WPARAM>(m_pending.done), 0);
+    const BarValues values = ScaleToBar(m_pending.total, m_pending.done);
+    ::SendMessageA(bar, PBM_SETRANGE32, 0, values.upper);
+    ::SendMessageA(bar, PBM_SETPOS, static_cast<WPARAM>(values.position), 0);
     const RECT inner = BarInnerRect();
     ::InvalidateRect(m_hWnd, &inner, TRUE);
 }

@@ -45,6 +45,15 @@ BarRect BarInnerRect(const BarRect& control) {
     return {control.left + dx, control.top + dy, control.right - dx, control.bottom - dy};
 }
 
+BarValues ScaleToBar(uint32_t total, uint32_t done) {
+    while (total > 0x7FFFFFFFu) {
+        total >>= 1;
+        done >>= 1;
+    }
+    // A done past the total (never sent by the fetcher) is held at the total, as the control would.
+    return {static_cast<int>(total), static_cast<int>(done < total ? done : total)};
+}
+
 int BarSplit(const BarRect& inner, int lower, int upper, int position) {
     const long long range = static_cast<long long>(upper) - lower;
     if (range <= 0) return inner.left;

@@ -16,6 +16,14 @@ struct BarRect {
 
 // The painted part of the bar inside the progress control's rectangle (client coordinates).
 BarRect BarInnerRect(const BarRect& control);
+// A report's total and done as the bar control keeps them: its range is a signed 32-bit value,
+// so an item over 2 GiB has both halved until the total fits, which keeps their ratio.
+struct BarValues {
+    int upper;
+    int position;
+};
+BarValues ScaleToBar(uint32_t total, uint32_t done);
+
 // Where the done part ends: inner left + width × position ÷ (upper − lower), truncated. An empty
 // or inverted range paints no done part.
 int BarSplit(const BarRect& inner, int lower, int upper, int position);

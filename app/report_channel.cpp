@@ -11,9 +11,12 @@ std::string g_strStarterName;
 const std::string g_strUninstallCaption = UNINSTALL_CAPTION;
 
 int SendToProgressWindow(UINT message, WPARAM wParam, LPARAM lParam) {
+    // The window object outlives every worker (start-up ends the process before it goes); its
+    // handle is read once, and a window destroyed meanwhile only makes the send fail.
     CWnd* main = GetMainWnd();
-    if (!main || !main->m_hWnd) return 0;
-    ::SendMessageA(main->m_hWnd, message, wParam, lParam);
+    const HWND window = main ? main->GetSafeHwnd() : nullptr;
+    if (!window) return 0;
+    ::SendMessageA(window, message, wParam, lParam);
     return 1;
 }
 

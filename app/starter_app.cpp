@@ -90,9 +90,12 @@ void LaunchClient() {
 }
 
 bool RunSingleInstanceGuards() {
-    // Held, taken, until the process ends: it tells later starters that this one runs.
-    static std::unique_ptr<CSemaphore> starterGuard;
+    // Held, taken, until the process is gone: it tells later starters that this one runs. Never
+    // closed by the program (no static object's destructor closes it at exit while a worker may
+    // still be running); the system closes it with the process.
+    std::unique_ptr<CSemaphore> starterGuard;
     if (AcquireGuard(STARTER_GUARD_NAME, starterGuard) != GuardResult::Taken) return false;
+    starterGuard.release();
 
     // Only probed: a running client holds this name, and then the client is simply started again.
     std::unique_ptr<CSemaphore> clientGuard;
@@ -117,6 +120,9 @@ BOOL CStarterApp::InitInstance() {
     CProgressDlg window;
     m_pMainWnd = &window;
     window.DoModal();
-    m_pMainWnd = nullptr;
-    return FALSE;
+    // The job's worker is never told and may be reporting right now. Ending the process here,
+    // while the window object still exists, ends the worker before anything it may use goes:
+    // this window, the process-wide values, the runtime's own state. Returning would let the
+    // window and every static object be destroyed while the worker still runs.
+    ::ExitProcess(0);
 }

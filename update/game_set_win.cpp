@@ -55,6 +55,7 @@ int UpdateGameSet(const std::string& destFolder, const std::string& primaryBaseU
     request.extensions = extensions;
     // Written by the job dispatch before the update thread started; only read from here on.
     request.starterName = g_strStarterName;
+    request.ansiCodePage = ::GetACP();
     WindowsGameSetHost host;
     try {
         return UpdateGameSetWith(host, request);

@@ -57,3 +57,31 @@ TEST(ProgressBar, SplitFollowsPositionOverRange) {
     // Large files: width × position must not overflow.
     EXPECT_EQ(BarSplit(inner, 0, 2000000000, 1000000000), 60);
 }
+
+// Items over 2 GiB: the control's range is signed, so total and done are scaled into it and the
+// split stays the fraction done ÷ total.
+TEST(ProgressBar, ItemsOver2GiBAreScaledIntoTheBarsRange) {
+    const BarRect inner{10, 0, 310, 5};
+    struct Case {
+        uint32_t total, done;
+        int split;
+    };
+    const Case cases[] = {
+        {3221225472u, 1073741824u, 110},  // 3 GiB, a third done
+        {3221225472u, 3221225472u, 310},
+        {3221225472u, 0, 10},
+        {0xFFFFFFFFu, 0xFFFFFFFFu, 310},
+        {0xFFFFFFFFu, 0x80000000u, 160},
+        {0x80000000u, 0x40000000u, 160},  // the first total past INT_MAX
+        {0x7FFFFFFFu, 0x7FFFFFFFu, 310},  // the last one kept as it is
+        {4096, 2048, 160},
+        {4096, 5000, 310},                // done past the total: a full bar, as the control shows it
+    };
+    for (const Case& c : cases) {
+        const BarValues values = ScaleToBar(c.total, c.done);
+        EXPECT_GT(values.upper, 0) << c.total;
+        EXPECT_EQ(BarSplit(inner, 0, values.upper, values.position), c.split) << c.total << " " << c.done;
+    }
+    EXPECT_EQ(ScaleToBar(0x7FFFFFFFu, 5).upper, 0x7FFFFFFF);
+    EXPECT_EQ(ScaleToBar(4096, 2048).position, 2048);
+}

@@ -193,3 +193,24 @@ TEST_F(ProgressWindow, BurstOfReportsEndsOnTheLastOne) {
     const BarRect inner = Inner(window);
     for (int x = inner.left; x < inner.right; ++x) ASSERT_EQ(image.Pixel(x, inner.top), kOrange) << x;
 }
+
+// An item of 3 GiB: the bar fills by the same fraction as a small one (its range does not fit the
+// control's signed value as it is).
+TEST_F(ProgressWindow, BarOfAnItemOver2GiB) {
+    Gate g1("starter-test-big1"), g2("starter-test-big2");
+    HWND window = Start("status otwieranie big.iso\nwait starter-test-big1\n"
+                        "progress big.iso 3221225472 1073741824\nwait starter-test-big2\n"
+                        "progress big.iso 3221225472 3221225472\nwait starter-test-never\n");
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(driver::WaitWindow("Instalator Tarmelo Zabaweko [otwieranie big.iso]", 5000, process_.pid()), nullptr);
+    const BarRect inner = Inner(window);
+    const driver::Image before = driver::CaptureClient(window);
+
+    g1.Open();
+    ASSERT_NE(driver::WaitWindow("Instalator Tarmelo Zabaweko [big.iso    1048576 KB]", 5000, process_.pid()), nullptr);
+    ExpectBar(driver::CaptureClient(window), before, inner, inner.left + (inner.right - inner.left) / 3);
+
+    g2.Open();
+    ASSERT_NE(driver::WaitWindow("Instalator Tarmelo Zabaweko [big.iso    3145728 KB]", 5000, process_.pid()), nullptr);
+    ExpectBar(driver::CaptureClient(window), before, inner, inner.right);
+}

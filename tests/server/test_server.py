@@ -299,8 +299,9 @@ class VirtualServer:
         if not path.startswith("/g/"):
             return None
         relative = path[3:]
-        parts = relative.replace("\\", "/").split("/")
-        if not relative or any(p in ("", ".", "..") for p in parts) or ":" in relative:
+        # As nginx resolves a request: doubled slashes and "." steps are nothing; ".." is refused.
+        parts = [p for p in relative.replace("\\", "/").split("/") if p not in ("", ".")]
+        if not parts or ".." in parts or ":" in relative:
             return None
         full = os.path.join(self.root, *parts)
         return full if os.path.isfile(full) else None

@@ -109,15 +109,19 @@ TEST_F(UnpackArchiveTest, UnsafeNamesWriteNothingAndLaterEntriesFollow) {
     ASSERT_FALSE(Exists("C:\\x")) << "the test needs C:\\x not to exist";
     PackBytes bytes;
     for (const char* name :
-         {"../x", "..\\x", "C:\\x", "a:b", "NUL", "con.txt", "\\abs", "/abs", "data/../../x", "dots.", "COM1.log"})
+         {"../x", "..\\x", "C:\\x", "a:b", "NUL", "con.txt", "\\\\srv\\abs", "//abs", "...\\x", "data/../../x", "dots.",
+          "COM1.log"})
         bytes.Entry(name, "escaped");
+    // A single leading separator stays inside: the target folder is put in front.
+    bytes.Entry("/lead.bin", "inside");
     bytes.Entry("ok.bin", "fine");
     EXPECT_EQ(Unpack(bytes.bytes()), 1);
-    EXPECT_EQ(Listing(target()), std::set<std::string>{"ok.bin"});
+    EXPECT_EQ(Listing(target()), (std::set<std::string>{"lead.bin", "ok.bin"}));
     EXPECT_EQ(ReadBytes(target() + "ok.bin"), "fine");
-    EXPECT_EQ(Listing(m_scratch.path()), (std::set<std::string>{"a.pack", "gra\\", "gra\\ok.bin"}));
+    EXPECT_EQ(ReadBytes(target() + "lead.bin"), "inside");
+    EXPECT_EQ(Listing(m_scratch.path()), (std::set<std::string>{"a.pack", "gra\\", "gra\\lead.bin", "gra\\ok.bin"}));
     EXPECT_FALSE(Exists("C:\\x"));
-    EXPECT_FALSE(Exists("C:\\abs"));
+    EXPECT_FALSE(Exists("C:\\lead.bin"));
 }
 
 TEST_F(UnpackArchiveTest, ATargetInUseIsSkippedAndKept) {

@@ -3,6 +3,7 @@
 // the file named by STARTER_TEST_RESULTS, one line each, in the order the window got them:
 //   status <text> | ena <tag> <value> | error <first> <code> | launch <program>|<folder>
 //   filedone <name> <tag>
+// STARTER_TEST_PRIMARY_URL, when set, replaces the build's mirrors by that one primary base URL.
 #include <windows.h>
 
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "app/job_dispatch.h"
 #include "app/progress_dlg.h"
 #include "app/report_channel.h"
+#include "update/fetcher.h"
 #include "update/update_run.h"
 #include "tests/support/test_results.h"
 
@@ -53,6 +55,11 @@ LRESULT CALLBACK RecordReports(int code, WPARAM wp, LPARAM lp) {
 
 void RunJobDispatch(CProgressDlg&) {
     ::SetWindowsHookExA(WH_CALLWNDPROC, &RecordReports, nullptr, ::GetCurrentThreadId());
+    // A test's own mirror, on a port of its choosing, in place of the build's two.
+    if (const char* mirror = std::getenv("STARTER_TEST_PRIMARY_URL")) {
+        GetUpdateServers().primaryBaseUrl = mirror;
+        GetUpdateServers().secondaryBaseUrl.clear();
+    }
     g_strStarterName = GAME_SET_NAME;
     const bool started = StartUpdate(CLIENT_NAME, "-g", 0, 0, "lang_pl");
     RecordResult(started ? "started" : "not started");
