@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/state_files_scratch.h"
+#include "support/retry_limit.h"
 #include "support/state_files_win_support.h"
 #include "update/history.h"
 
@@ -112,7 +113,9 @@ TEST(WriteHistory, AHistoryThatCannotBeRewrittenKeepsItsContent) {
         EXPECT_EQ(ReadBytes(his), old);
     }
     {
-        // Another program holds the history without letting it be deleted or renamed over.
+        // Another program holds the history without letting it be deleted or renamed over,
+        // longer than the retries wait.
+        const update_test::ScopedRetryLimit limit(200);
         ScratchFolder scratch;
         const std::string his = scratch.path() + "x.cfg.his";
         WriteBytes(his, old);
@@ -152,6 +155,8 @@ TEST(ReplaceFile, ATargetThatCannotGoLeavesBothFiles) {
 
     WriteBytes(target, "old");
     {
+        // Held longer than the retries wait.
+        const update_test::ScopedRetryLimit limit(200);
         const driver::Handle user = HoldOpen(target, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
         ASSERT_TRUE(user);
         EXPECT_FALSE(ReplaceFile(fresh, target));
