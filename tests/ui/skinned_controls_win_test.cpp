@@ -291,13 +291,23 @@ TEST(PaintStretchedBitmap, PictureFillsTheClientAreaInBothDirections) {
                        window.bottom - window.top, SWP_NOMOVE | SWP_NOZORDER);
         const driver::Image image = driver::CaptureClient(session.window());
         const int w = image.width(), h = image.height();
-        // Sample along the right and bottom strips and the top-left corner, which no control covers.
+        // Sample along the right and bottom strips and the top-left corner, which no control
+        // covers, each in the middle of its quadrant: the edges between quadrants are blended.
         EXPECT_EQ(Hex(image.Pixel(3, 3)), Hex(RGB(255, 0, 0)));
-        EXPECT_EQ(Hex(image.Pixel(w - 4, h / 2 - 3)), Hex(RGB(0, 255, 0)));
-        EXPECT_EQ(Hex(image.Pixel(w - 4, h / 2 + 3)), Hex(RGB(255, 255, 255)));
-        EXPECT_EQ(Hex(image.Pixel(w / 2 - 3, h - 4)), Hex(RGB(0, 0, 255)));
-        EXPECT_EQ(Hex(image.Pixel(w / 2 + 3, h - 4)), Hex(RGB(255, 255, 255)));
+        EXPECT_EQ(Hex(image.Pixel(w - 4, h / 4)), Hex(RGB(0, 255, 0)));
+        EXPECT_EQ(Hex(image.Pixel(w - 4, 3 * h / 4)), Hex(RGB(255, 255, 255)));
+        EXPECT_EQ(Hex(image.Pixel(w / 4, h - 4)), Hex(RGB(0, 0, 255)));
+        EXPECT_EQ(Hex(image.Pixel(3 * w / 4, h - 4)), Hex(RGB(255, 255, 255)));
         EXPECT_EQ(Hex(image.Pixel(w - 1, h - 1)), Hex(RGB(255, 255, 255)));
+
+        // Enlarged with averaging (HALFTONE): from green to white the pixels pass through
+        // shades of light green, where the default mode jumps from one colour to the other.
+        int blends = 0;
+        for (int y = h / 4; y < 3 * h / 4; ++y) {
+            const COLORREF pixel = image.Pixel(w - 4, y);
+            blends += pixel != RGB(0, 255, 0) && pixel != RGB(255, 255, 255);
+        }
+        EXPECT_GE(blends, 3) << "the picture is stretched without averaging";
     }
 }
 
