@@ -12,6 +12,8 @@ int WindowDpi(HWND window) {
     return dpi > 0 ? dpi : BASE_DPI;
 }
 
+SetWindowThemeCall g_pfnSetWindowTheme = nullptr;
+
 namespace {
 
 #ifndef LOAD_LIBRARY_SEARCH_SYSTEM32
@@ -29,15 +31,13 @@ HMODULE LoadUxTheme() {
     return ::LoadLibraryA((std::string(system) + "\\uxtheme.dll").c_str());
 }
 
-using SetWindowThemeFn = HRESULT(WINAPI*)(HWND, LPCWSTR, LPCWSTR);
-
 // Loaded once and kept for the life of the process.
-SetWindowThemeFn SetWindowThemeEntry() {
-    static const SetWindowThemeFn entry = [] {
+SetWindowThemeCall SetWindowThemeEntry() {
+    static const SetWindowThemeCall entry = [] {
         HMODULE module = LoadUxTheme();
-        if (!module) return SetWindowThemeFn{nullptr};
+        if (!module) return SetWindowThemeCall{nullptr};
         // Through void*: a FARPROC takes no arguments, and the direct cast draws a warning.
-        return reinterpret_cast<SetWindowThemeFn>(
+        return reinterpret_cast<SetWindowThemeCall>(
             reinterpret_cast<void*>(::GetProcAddress(module, "SetWindowTheme")));
     }();
     return entry;
@@ -47,5 +47,7 @@ SetWindowThemeFn SetWindowThemeEntry() {
 
 void DropVisualStyle(HWND edit) {
     // Empty names select no theme at all for this window: the classic drawing.
-    if (SetWindowThemeFn setTheme = SetWindowThemeEntry()) setTheme(edit, L"", L"");
+    if (SetWindowThemeCall setTheme = g_pfnSetWindowTheme ? g_pfnSetWindowTheme : SetWindowThemeEntry()) {
+        setTheme(edit, L"", L"");
+    }
 }

@@ -12,3 +12,8 @@ int WindowDpi(HWND window);
 // dialog gives it, as under the classic look the skin was drawn for. uxtheme is loaded at run
 // time from the system folder; without it (or before Windows XP) nothing needs doing.
 void DropVisualStyle(HWND edit);
+
+// The call DropVisualStyle makes; null (the default) means uxtheme's SetWindowTheme. A test sets
+// its own to see what the program asks for, since Wine draws the edit's border alike either way.
+using SetWindowThemeCall = HRESULT(WINAPI*)(HWND, LPCWSTR, LPCWSTR);
+extern SetWindowThemeCall g_pfnSetWindowTheme;

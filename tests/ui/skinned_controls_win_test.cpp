@@ -8,6 +8,7 @@
 
 #include "skin_pixels.h"
 #include "skin_probe.h"
+#include "ui/window_look.h"
 
 using namespace skin;
 
@@ -243,6 +244,35 @@ TEST(SkinnedEdit, ColoursReachReadOnlyAndEditableEdits) {
     }
 }
 
+// A skinned edit asks to be drawn without the visual style, whose border Windows 10 and 11 would
+// draw around the skin's colours. Wine draws the same border either way and ignores the empty
+// names (the edit keeps its theme), so the test sees the request itself.
+namespace {
+struct ThemeRequest {
+    HWND window;
+    std::wstring subApp, subIdList;
+};
+std::vector<ThemeRequest> g_themeRequests;
+HRESULT WINAPI RecordThemeRequest(HWND window, LPCWSTR subApp, LPCWSTR subIdList) {
+    g_themeRequests.push_back({window, subApp ? subApp : L"(null)", subIdList ? subIdList : L"(null)"});
+    return S_OK;
+}
+}  // namespace
+
+TEST(SkinnedEdit, SkinnedEditsAskForNoVisualStyle) {
+    ProbeSession session;
+    ASSERT_NE(session.window(), nullptr);
+    session.OnDialogThread([&] {
+        g_pfnSetWindowTheme = &RecordThemeRequest;
+        session.probe().m_readOnly.SetBackColor(kFace);
+        g_pfnSetWindowTheme = nullptr;
+    });
+    ASSERT_EQ(g_themeRequests.size(), 1u);
+    EXPECT_EQ(g_themeRequests[0].window, session.Item(IDC_PROBE_READONLY));
+    EXPECT_TRUE(g_themeRequests[0].subApp.empty());
+    EXPECT_TRUE(g_themeRequests[0].subIdList.empty());
+}
+
 // The answer to the control-colour request as the dialog hands it back to the system, for both
 // kinds of request: the colours in the DC, an opaque background, the background brush.
 TEST(SkinnedEdit, ControlColourAnswerThroughTheDialog) {
@@ -323,3 +353,4 @@ TEST(PaintStretchedBitmap, MissingPictureLeavesADarkSurface) {
     EXPECT_EQ(Hex(image.Pixel(2, 2)), Hex(kFace));
     EXPECT_EQ(Hex(image.Pixel(image.width() - 2, image.height() - 2)), Hex(kFace));
 }
+
