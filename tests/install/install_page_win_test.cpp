@@ -8,6 +8,7 @@
 
 #include "resources/resource.h"
 #include "tests/install/install_harness.h"
+#include "tests/support/log_pixels.h"
 #include "tests/ui/skin_pixels.h"
 
 using namespace install_test;
@@ -276,49 +277,6 @@ TEST_F(InstallPage, BrowseOpensOnTheCurrentFolderAndTakesOnlyFolders) {
 
 namespace {
 
-// The screen density new programs of this Wine prefix start with. Wine 8 reads it, once per
-// process, from "LogPixels" under HKCU\Control Panel\Desktop (the value Windows keeps too),
-// falling back to its own HKCC\Software\Fonts "LogPixels"; the first takes precedence. The old
-// state (often no value at all) is put back as soon as the program has started, and at the
-// latest when this object ends, so no other program of the session sees the changed density.
-class ScopedLogPixels {
-public:
-    explicit ScopedLogPixels(DWORD dpi) {
-        ::RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &m_key,
-                          nullptr);
-        DWORD size = sizeof m_previous;
-        m_hadValue = ::RegQueryValueExA(m_key, "LogPixels", nullptr, nullptr, reinterpret_cast<BYTE*>(&m_previous),
-                                        &size) == ERROR_SUCCESS;
-        m_set = ::RegSetValueExA(m_key, "LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi),
-                                 sizeof dpi) == ERROR_SUCCESS;
-    }
-    ~ScopedLogPixels() {
-        Restore();
-        if (m_key) ::RegCloseKey(m_key);
-    }
-    ScopedLogPixels(const ScopedLogPixels&) = delete;
-    ScopedLogPixels& operator=(const ScopedLogPixels&) = delete;
-
-    bool ok() const { return m_set; }
-    void Restore() {
-        if (!m_set) return;
-        m_set = false;
-        if (m_hadValue) {
-            ::RegSetValueExA(m_key, "LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&m_previous),
-                             sizeof m_previous);
-        } else {
-            ::RegDeleteValueA(m_key, "LogPixels");
-        }
-    }
-
-private:
-    static constexpr char kKey[] = "Control Panel\\Desktop";
-    HKEY m_key = nullptr;
-    DWORD m_previous = 0;
-    bool m_hadValue = false;
-    bool m_set = false;
-};
-
 // Text height (tmHeight) of the page's font as a dialog at `dpi` creates it: 8 points.
 int DialogFontHeight(int dpi) {
     LOGFONTA font{};
@@ -367,7 +325,7 @@ TEST(InstallPageDpi, EditsKeepTheirTextAndTheirFieldAt150Percent) {
         for (int id : {IDC_BASE_FOLDER, IDC_SUBFOLDER}) at96.push_back(InArtwork(skin::ItemRect(page, id), client));
     }
 
-    ScopedLogPixels density(144);
+    test_files::ScopedLogPixels density(144);
     ASSERT_TRUE(density.ok());
     InstallerRun run(results, InstallerRun::Options{});
     ASSERT_TRUE(run.ok());
