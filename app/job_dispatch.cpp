@@ -9,6 +9,7 @@
 
 #include "app/constants.h"
 #include "app/progress_dlg.h"
+#include "app/progress_view.h"
 #include "app/report_channel.h"
 #include "app/starter_app.h"
 #include "framework/thread.h"
@@ -37,8 +38,9 @@ void StartInstall(CProgressDlg& window) {
     // download needs it.
     RECT rect{};
     ::GetWindowRect(window.m_hWnd, &rect);
-    ::SetWindowPos(window.m_hWnd, nullptr, -(rect.left + 800), rect.top, 0, 0,
-                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // Left of every monitor, also of one placed left of the main one.
+    const int left = OffScreenLeft(::GetSystemMetrics(SM_XVIRTUALSCREEN), rect.right - rect.left);
+    ::SetWindowPos(window.m_hWnd, nullptr, left, rect.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     // Without its job the window would wait off the screen for ever: put it back, where the
     // player sees it and can close it.
     if (!BeginWorkerThread(&InstallThreadProc, nullptr))

@@ -12,6 +12,7 @@
 #include "platform/handles.h"
 #include "resources/resource.h"
 #include "ui/background.h"
+#include "ui/window_look.h"
 
 namespace {
 constexpr UINT_PTR kTitleTimer = 1;
@@ -163,7 +164,8 @@ RECT CProgressDlg::BarInnerRect() const {
     HWND bar = ProgressControl();
     ::GetWindowRect(bar, &control);
     ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&control), 2);
-    const BarRect inner = ::BarInnerRect({control.left, control.top, control.right, control.bottom});
+    const BarRect inner =
+        ::BarInnerRect({control.left, control.top, control.right, control.bottom}, WindowDpi(m_hWnd));
     return {inner.left, inner.top, inner.right, inner.bottom};
 }
 

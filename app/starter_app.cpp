@@ -10,6 +10,8 @@
 #include "app/constants.h"
 #include "app/progress_dlg.h"
 #include "framework/semaphore.h"
+#include "platform/download_mark.h"
+#include "platform/file_retry.h"
 #include "platform/opengl_check.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
@@ -50,8 +52,9 @@ GuardResult AcquireGuard(const char* name, std::unique_ptr<CSemaphore>& out) {
 
 void DeletePreinstalledFile() {
     std::string installer;
+    // The installer that started this launcher may still be ending, its file still in use.
     if (ReadTextFile(PREINSTALL_MARKER, installer, -1) && !installer.empty()) {
-        ::DeleteFileA(installer.c_str());
+        DeleteFileRetrying(installer);
     }
 }
 
@@ -62,7 +65,9 @@ void DeletePreinstalledFile() {
     ::DeleteFileA(target.c_str());
     std::string self;
     GetProgramPath(self);
-    ::CopyFileA(self.c_str(), target.c_str(), FALSE);
+    // The copy would carry the browser's mark of a downloaded launcher, and Windows would warn
+    // before starting it.
+    if (::CopyFileA(self.c_str(), target.c_str(), FALSE)) RemoveDownloadMark(target);
     ::ShellExecuteA(nullptr, "open", target.c_str(), STAGE_TWO_SWITCH, programFiles.c_str(), SW_SHOWNORMAL);
     ::ExitProcess(0);
 }

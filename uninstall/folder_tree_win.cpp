@@ -19,11 +19,26 @@ bool EntryGone(const std::string& path) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
+// Windows refuses to delete a read-only file or folder; the user has asked for the product to
+// go, and a message about a file that nothing holds would come back after every OK. Links are
+// removed elsewhere and never reach here.
+void ClearReadOnly(const std::string& path) {
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY)) return;
+    ::SetFileAttributesA(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+}
+
 // A user who deletes a blocked entry himself while the message is up has removed the cause
 // too; insisting on a file that is no longer there would keep the job in its loop for ever.
-bool DeleteFileEntry(const std::string& path) { return ::DeleteFileA(path.c_str()) || EntryGone(path); }
+bool DeleteFileEntry(const std::string& path) {
+    ClearReadOnly(path);
+    return ::DeleteFileA(path.c_str()) || EntryGone(path);
+}
 
-bool RemoveFolderEntry(const std::string& path) { return ::RemoveDirectoryA(path.c_str()) || EntryGone(path); }
+bool RemoveFolderEntry(const std::string& path) {
+    ClearReadOnly(path);
+    return ::RemoveDirectoryA(path.c_str()) || EntryGone(path);
+}
 
 bool ForEachEntry(const std::string& folder, const std::function<bool(const FolderTreeEntry&)>& visit) {
     WIN32_FIND_DATAA data;

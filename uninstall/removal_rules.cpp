@@ -37,9 +37,11 @@ std::string ComposeUninstallBatch(std::string_view programFiles) {
     std::string batch(programFiles);
     batch += UNINSTALL_BATCH_NAME;
 
+    // "/f" deletes a read-only copy too (a copy of a read-only launcher is read-only), which a
+    // plain del refuses for ever.
     std::string text = ":label1\n";
-    text += "\tdel \"" + copy + "\"\n";
+    text += "\tdel /f \"" + copy + "\"\n";
     text += "\tif exist \"" + copy + "\" goto label1\n";
-    text += "del \"" + batch + "\"\n";
+    text += "del /f \"" + batch + "\"\n";
     return text;
 }

@@ -28,6 +28,6 @@ std::string BlockedRemovalMessage(std::string_view path, bool isFolder);
 std::vector<std::string> DesktopLinkNames();
 
 // The batch text, with "\n" line ends (text-mode writing makes them CR LF): it retries
-// deleting programFiles + "\tarmelodeinstaler.exe" until that succeeds, then deletes
+// deleting programFiles + "\tarmelodeinstaler.exe" (read-only or not) until that succeeds, then deletes
 // programFiles + "\tarmelouninstall_aux.bat", itself. programFiles has no trailing separator.
 std::string ComposeUninstallBatch(std::string_view programFiles);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/report_channel.h"
+#include "platform/file_retry.h"
 #include "platform/unique_resource.h"
 #include "update/history.h"
 
@@ -38,6 +39,7 @@ int WriteHistory(const std::string& hisPath, const std::vector<std::string>& ent
 bool ReplaceFile(const std::string& newPath, const std::string& target) {
     // One rename that replaces the target is a single directory update, where delete-then-rename
     // has a moment with no file under the target name. Write-through: the caller's next step
-    // (the next pass, or the process ending) may rely on the new name being on the disk.
-    return MoveFileExA(newPath.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+    // (the next pass, or the process ending) may rely on the new name being on the disk. A
+    // scanner that holds either file for a moment is waited for.
+    return ReplaceFileRetrying(newPath, target, MOVEFILE_WRITE_THROUGH);
 }

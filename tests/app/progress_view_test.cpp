@@ -85,3 +85,43 @@ TEST(ProgressBar, ItemsOver2GiBAreScaledIntoTheBarsRange) {
     EXPECT_EQ(ScaleToBar(0x7FFFFFFFu, 5).upper, 0x7FFFFFFF);
     EXPECT_EQ(ScaleToBar(4096, 2048).position, 2048);
 }
+
+// The insets are pixels at 96 DPI: at 150 % (144 DPI) the dialog's bar control is half as tall
+// again, and so are the insets and their thresholds.
+TEST(ProgressBar, InsetsGrowWithTheDensity) {
+    struct Case {
+        int dpi;
+        BarRect control, inner;
+    };
+    const Case cases[] = {
+        {96, {21, 99, 380, 112}, {23, 104, 378, 107}},
+        {144, {32, 149, 570, 169}, {35, 157, 567, 161}},  // 20 high: 8 (5 × 1.5) each side
+        {144, {0, 0, 30, 19}, {3, 7, 27, 12}},            // 19 < 20 (13 × 1.5, rounded): (19 - 5) / 2
+        {192, {0, 0, 40, 26}, {4, 10, 36, 16}},           // 200 %: 4 and 10
+        {120, {0, 0, 25, 16}, {3, 6, 22, 10}},            // 125 %: 2.5 and 6.25 round to 3 and 6
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dpi);
+        const BarRect inner = BarInnerRect(c.control, c.dpi);
+        EXPECT_EQ(inner.left, c.inner.left);
+        EXPECT_EQ(inner.top, c.inner.top);
+        EXPECT_EQ(inner.right, c.inner.right);
+        EXPECT_EQ(inner.bottom, c.inner.bottom);
+    }
+}
+
+TEST(ProgressWindow, OffScreenLiesLeftOfEveryMonitor) {
+    struct Case {
+        int virtualLeft, width, left;
+    };
+    const Case cases[] = {
+        {0, 406, -506},           // one monitor
+        {-1920, 406, -2426},      // a second monitor left of the main one
+        {-3840, 609, -4549},      // two of them, and a window made larger at 150 %
+    };
+    for (const Case& c : cases) {
+        const int left = OffScreenLeft(c.virtualLeft, c.width);
+        EXPECT_EQ(left, c.left);
+        EXPECT_LE(left + c.width, c.virtualLeft);
+    }
+}

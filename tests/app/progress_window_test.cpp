@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 
 #include "app/constants.h"
 #include "app/progress_view.h"
 #include "app/report_messages.h"
 #include "tests/app/harness.h"
+#include "tests/support/log_pixels.h"
 
 using namespace harness;
 
@@ -213,4 +215,72 @@ TEST_F(ProgressWindow, BarOfAnItemOver2GiB) {
     g2.Open();
     ASSERT_NE(driver::WaitWindow("Instalator Tarmelo Zabaweko [big.iso    3145728 KB]", 5000, process_.pid()), nullptr);
     ExpectBar(driver::CaptureClient(window), before, inner, inner.right);
+}
+
+namespace {
+
+// The bounding box of the bar's own colours (orange and black) inside the bar control, in the
+// pixels of the banner (400 × 120), into which the whole client area is stretched.
+struct BannerBox {
+    double left = 0, top = 0, right = 0, bottom = 0;
+    bool found = false;
+};
+BannerBox PaintedBar(HWND window) {
+    RECT control{}, client{};
+    ::GetWindowRect(::GetDlgItem(window, 1000), &control);
+    ::MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&control), 2);
+    ::GetClientRect(window, &client);
+    const driver::Image image = driver::CaptureClient(window);
+    int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
+    for (int y = control.top; y < control.bottom; ++y) {
+        for (int x = control.left; x < control.right; ++x) {
+            const COLORREF pixel = image.Pixel(x, y);
+            if (pixel != kOrange && pixel != kBlack) continue;
+            left = std::min(left, x), top = std::min(top, y);
+            right = std::max(right, x + 1), bottom = std::max(bottom, y + 1);
+        }
+    }
+    BannerBox box;
+    if (left > right) return box;
+    const double sx = 400.0 / client.right, sy = 120.0 / client.bottom;
+    box = {left * sx, top * sy, right * sx, bottom * sy, true};
+    return box;
+}
+
+}  // namespace
+
+// At a higher density the window grows with its font; the painted bar must grow with it and stay
+// in the well the banner draws for it, as at 96 DPI. 200 % (192 DPI): at 150 % Wine's dialog
+// font makes the bar control only 17 pixels tall, where insets left at their 96-DPI size miss by
+// a single pixel; at 200 % they put the bar 2.4 banner pixels out of its well.
+TEST_F(ProgressWindow, BarKeepsItsPlaceInTheBannerAt200Percent) {
+    const std::string script = "progress a.dat 4096 2048\nwait starter-test-dpi\n";
+    const char* const title = "Instalator Tarmelo Zabaweko [a.dat          2 KB]";
+    BannerBox at96;
+    {
+        Gate gate("starter-test-dpi");
+        HWND window = Start(script);
+        ASSERT_NE(window, nullptr);
+        ASSERT_NE(driver::WaitWindow(title, 5000, process_.pid()), nullptr);
+        at96 = PaintedBar(window);
+        ASSERT_TRUE(at96.found);
+        process_.Kill();
+    }
+
+    Gate gate("starter-test-dpi");
+    test_files::ScopedLogPixels density(192);
+    ASSERT_TRUE(density.ok());
+    HWND window = Start(script);
+    density.Restore();
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(driver::WaitWindow(title, 5000, process_.pid()), nullptr);
+    RECT client{};
+    ::GetClientRect(window, &client);
+    EXPECT_GT(client.right, 400 * 7 / 4) << "the window did not grow: the density did not take";
+    const BannerBox now = PaintedBar(window);
+    ASSERT_TRUE(now.found);
+    EXPECT_NEAR(now.left, at96.left, 1.25);
+    EXPECT_NEAR(now.top, at96.top, 1.25);
+    EXPECT_NEAR(now.right, at96.right, 1.25);
+    EXPECT_NEAR(now.bottom, at96.bottom, 1.25);
 }

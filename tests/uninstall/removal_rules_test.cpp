@@ -44,20 +44,20 @@ TEST(RemovalRules, BatchHasTheFourLinesWithTabsAndQuotes) {
     const Case cases[] = {
         {"C:\\Program Files",
          ":label1\n"
-         "\tdel \"C:\\Program Files\\tarmelodeinstaler.exe\"\n"
+         "\tdel /f \"C:\\Program Files\\tarmelodeinstaler.exe\"\n"
          "\tif exist \"C:\\Program Files\\tarmelodeinstaler.exe\" goto label1\n"
-         "del \"C:\\Program Files\\tarmelouninstall_aux.bat\"\n"},
+         "del /f \"C:\\Program Files\\tarmelouninstall_aux.bat\"\n"},
         {"D:\\Moje programy (x86)",
          ":label1\n"
-         "\tdel \"D:\\Moje programy (x86)\\tarmelodeinstaler.exe\"\n"
+         "\tdel /f \"D:\\Moje programy (x86)\\tarmelodeinstaler.exe\"\n"
          "\tif exist \"D:\\Moje programy (x86)\\tarmelodeinstaler.exe\" goto label1\n"
-         "del \"D:\\Moje programy (x86)\\tarmelouninstall_aux.bat\"\n"},
+         "del /f \"D:\\Moje programy (x86)\\tarmelouninstall_aux.bat\"\n"},
         // An unreadable Program Files folder leaves the paths at the root of the current drive.
         {"",
          ":label1\n"
-         "\tdel \"\\tarmelodeinstaler.exe\"\n"
+         "\tdel /f \"\\tarmelodeinstaler.exe\"\n"
          "\tif exist \"\\tarmelodeinstaler.exe\" goto label1\n"
-         "del \"\\tarmelouninstall_aux.bat\"\n"},
+         "del /f \"\\tarmelouninstall_aux.bat\"\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(ComposeUninstallBatch(c.programFiles), c.batch) << c.programFiles;
 }

@@ -457,6 +457,29 @@ TEST_F(UninstallRun, DotFoldersBlockTheirParentsUntilTheUserRemovesThem) {
     FinishJob(success);
 }
 
+// Windows refuses to delete a read-only entry: without clearing the attribute the data pass would
+// ask about it after every OK, the executables pass would take a read-only program for a running
+// one, and a plain del in the batch would loop for ever on the copy of a read-only launcher.
+TEST_F(UninstallRun, ReadOnlyEntriesGoWithoutAsking) {
+    const std::string data = Installed("gry\\tylko-do-odczytu.dat");
+    WriteFile(data);
+    for (const std::string& path : {Launcher(), data, Installed("gry\\dzwieki\\efekt.exe")})
+        ASSERT_TRUE(::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY)) << path;
+    ASSERT_NO_FATAL_FAILURE(Confirm());
+    // The copy takes the launcher's attributes: the batch meets a read-only file.
+    const DWORD copy = ::GetFileAttributesA(places_.UninstallerCopy().c_str());
+    ASSERT_NE(copy, INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(copy & FILE_ATTRIBUTE_READONLY, 0u);
+
+    std::string text;
+    HWND success = NextBox(text);
+    ASSERT_NE(success, nullptr);
+    EXPECT_EQ(text, kSuccess) << "asked instead of removing";
+    ExpectProductGone();
+    ExpectSentinelsIntact();
+    FinishJob(success);
+}
+
 TEST_F(UninstallRun, LockedFilesAreRetriedAfterOkAndTheBatchIsExact) {
     // One the user unlocks after a second message, one he deletes himself.
     const std::string unlocked = Installed("gry\\zablokowany.dat"), deleted = Installed("gry\\skasuje-sam.dat");
@@ -498,9 +521,9 @@ TEST_F(UninstallRun, LockedFilesAreRetriedAfterOkAndTheBatchIsExact) {
     FinishJob(success);
     const std::string p = places_.programFiles;
     const std::string expected = ":label1\r\n"
-                                 "\tdel \"" + p + "\\tarmelodeinstaler.exe\"\r\n"
+                                 "\tdel /f \"" + p + "\\tarmelodeinstaler.exe\"\r\n"
                                  "\tif exist \"" + p + "\\tarmelodeinstaler.exe\" goto label1\r\n"
-                                 "del \"" + p + "\\tarmelouninstall_aux.bat\"\r\n";
+                                 "del /f \"" + p + "\\tarmelouninstall_aux.bat\"\r\n";
     ASSERT_NE(p.find(' '), std::string::npos) << "the folder name must hold a blank";
     std::string bytes(4096, '\0');
     DWORD read = 0;

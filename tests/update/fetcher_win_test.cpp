@@ -13,6 +13,7 @@
 #include "app/report_messages.h"
 #include "framework/app.h"
 #include "tests/update/support/report_recorder.h"
+#include "tests/update/support/retry_limit.h"
 #include "tests/update/support/fetch_fixtures.h"
 #include "tests/update/support/test_server.h"
 #include "update/fetcher.h"
@@ -425,6 +426,8 @@ TEST_F(FetchFileTest, WithoutAProgressWindowTheFetchRunsAllTheSame) {
 // ---- Local failures ----------------------------------------------------------------------------
 
 TEST_F(FetchFileTest, LocalFailuresLeaveNothingBehind) {
+    // The locked target stays locked longer than the retries wait.
+    const update_test::ScopedRetryLimit limit(200);
     const struct {
         const char* what;
         const char* name;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/state_files_scratch.h"
+#include "support/retry_limit.h"
 #include "support/state_files_win_support.h"
 #include "update/history.h"
 
@@ -122,6 +123,8 @@ TEST(WriteHistory, AHistoryThatCannotBeReplacedIsNoFailure) {
     ScratchFolder scratch;
     const std::string his = scratch.path() + "x.cfg.his";
     WriteBytes(his, old);
+    // Held longer than the retries for a file held a moment wait.
+    const update_test::ScopedRetryLimit limit(200);
     const driver::Handle reader = HoldOpen(his, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
     ASSERT_TRUE(reader);
     EXPECT_EQ(WriteHistory(his, {"file: 1 old.bin", "file: 2 new.bin"}), 0);
@@ -157,6 +160,8 @@ TEST(ReplaceFile, ATargetThatCannotGoLeavesBothFiles) {
 
     WriteBytes(target, "old");
     {
+        // Held longer than the retries wait.
+        const update_test::ScopedRetryLimit limit(200);
         const driver::Handle user = HoldOpen(target, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
         ASSERT_TRUE(user);
         EXPECT_FALSE(ReplaceFile(fresh, target));

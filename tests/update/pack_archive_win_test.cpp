@@ -10,6 +10,7 @@
 #include <string>
 
 #include "support/pack_archive_bytes.h"
+#include "support/retry_limit.h"
 #include "support/state_files_scratch.h"
 #include "support/state_files_win_support.h"
 #include "tests/driver/driver.h"
@@ -125,6 +126,8 @@ TEST_F(UnpackArchiveTest, UnsafeNamesWriteNothingAndLaterEntriesFollow) {
 }
 
 TEST_F(UnpackArchiveTest, ATargetInUseIsSkippedAndKept) {
+    // Held for the whole unpack: past any bound of the retries.
+    const update_test::ScopedRetryLimit limit(200);
     WriteBytes(target() + "locked.bin", "in use");
     const driver::Handle user = HoldOpen(target() + "locked.bin", GENERIC_READ, FILE_SHARE_READ);
     ASSERT_TRUE(user);
