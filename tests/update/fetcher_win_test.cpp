@@ -90,6 +90,24 @@ protected:
     update_test::ReportRecorder recorder;
 };
 
+// ---- The test server itself ------------------------------------------------------------------
+
+// A mistyped rule must fail the test that sets it, not turn a fault into a normal answer.
+TEST_F(FetchFileTest, TheTestServerRefusesRulesItDoesNotKnow) {
+    const struct {
+        const char* rule;
+        bool accepted;
+    } cases[] = {
+        {R"({"path": "/g/f.bin", "mode": "reset", "after": 100})", true},
+        {R"({"path": "/g/f.bin", "mode": "rest", "after": 100})", false},
+        {R"({"path": "/g/f.bin", "mode": "reset", "aftr": 100})", false},
+        {R"({"path": "/g/f.bin", "mode": "short", "after": 100})", false},
+        {R"({"path": "/g/f.bin", "range": "ignore"})", true},
+        {R"({"path": "/g/f.bin", "range": "ignored"})", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(server.SetRule(c.rule), c.accepted) << c.rule;
+}
+
 // ---- Requests and the compressed variant -------------------------------------------------------
 
 TEST_F(FetchFileTest, AsksForTheCompressedVariantOfPackAndExeNamesOnly) {
