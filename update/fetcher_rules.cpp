@@ -35,9 +35,24 @@ std::string TransferPathFor(const std::string& localPath) {
 
 std::string InflatedPathFor(const std::string& localPath) { return localPath + ".d"; }
 
+std::string ResumeRangeLine(unsigned long long from) { return "Range: bytes=" + std::to_string(from) + "-"; }
+
+bool IsResumeRange(const std::string& contentRange, unsigned long long from, unsigned long long total) {
+    if (total == 0 || from >= total) return false;
+    return contentRange ==
+           "bytes " + std::to_string(from) + "-" + std::to_string(total - 1) + "/" + std::to_string(total);
+}
+
 bool IsConnectionReset(unsigned long error) { return error == 12031 || error == 10054; }
 
-bool FetchRetryBudget::TakeResetRestart() {
+bool FetchRetryBudget::TakeRestart(const std::string& url, unsigned long long held) {
+    // Kept per URL: a fetch that goes back and forth between a variant and its plain file must not
+    // count the change of URL as progress.
+    unsigned long long& most = m_mostHeld[url];
+    if (held > most) {
+        most = held;
+        return true;
+    }
     if (m_nResetRestarts >= FETCH_MAX_RESET_RESTARTS) return false;
     ++m_nResetRestarts;
     return true;

@@ -4,16 +4,17 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 // How long the connect phase of a request may take: short while a secondary server can take
 // over, longer when there is none.
 inline constexpr unsigned FETCH_CONNECT_TIMEOUT_MS = 5000;
 inline constexpr unsigned FETCH_CONNECT_TIMEOUT_ALONE_MS = 30000;
-// Restarts after a connection reset allowed within one FetchFile call; the next reset fails it
-// with -3.
+// Restarts without progress allowed within one FetchFile call after a transfer was cut (a reset,
+// or a body that ended before its length); the next such cut fails it with -3.
 inline constexpr int FETCH_MAX_RESET_RESTARTS = 10;
-// Wait before a restart after a connection reset.
+// Wait before the fetch goes on after a cut transfer.
 inline constexpr unsigned FETCH_RESET_PAUSE_MS = 1000;
 // How long reads may keep failing (other than by a reset) before the fetch fails with -3; each
 // successful read starts the measure anew.
@@ -55,17 +56,28 @@ std::string TransferPathFor(const std::string& localPath);
 // Where a gzip transfer is decompressed to before it replaces localPath: localPath + ".d".
 std::string InflatedPathFor(const std::string& localPath);
 
+// The extra request header that asks for the rest of a file from byte `from` on.
+std::string ResumeRangeLine(unsigned long long from);
+
+// True when a 206 answer's Content-Range is exactly "bytes <from>-<total-1>/<total>": the rest
+// of the same file as the first answer announced it. Anything else (another start, another end,
+// another total, blanks, a "*" length) is not appended.
+bool IsResumeRange(const std::string& contentRange, unsigned long long from, unsigned long long total);
+
 // True for the error codes a read reports when the peer reset the connection: WinINet's
 // ERROR_INTERNET_CONNECTION_RESET (12031) on Windows, the socket's WSAECONNRESET (10054) under
 // Wine.
 bool IsConnectionReset(unsigned long error);
 
-// Bounds the two retry loops of one FetchFile call: restarts after a connection reset, and
-// re-reads after any other failed read. Times are tick counts in milliseconds (they may wrap).
+// Bounds the two retry loops of one FetchFile call: going on after a cut transfer, and re-reads
+// after any other failed read. Times are tick counts in milliseconds (they may wrap).
 class FetchRetryBudget {
 public:
-    // Counts one restart after a reset; false once FETCH_MAX_RESET_RESTARTS are used up.
-    bool TakeResetRestart();
+    // A transfer of url was cut with `held` bytes of it kept. A cut that keeps more of that URL
+    // than any earlier one made progress and is free; false once FETCH_MAX_RESET_RESTARTS cuts
+    // without progress are used up. So a line that breaks every few megabytes still completes,
+    // and one that never gets further ends.
+    bool TakeRestart(const std::string& url, unsigned long long held);
     // A read failed at nowMs: true while reads have been failing for less than
     // FETCH_FAILED_READS_LIMIT_MS since the first failure after the last good read.
     bool MayRetryRead(uint32_t nowMs);
@@ -76,6 +88,7 @@ public:
 
 private:
     int m_nResetRestarts = 0;
+    std::map<std::string, unsigned long long> m_mostHeld;  // per URL, the most bytes a cut kept
     bool m_bFailing = false;
     uint32_t m_nFirstFailureMs = 0;
 };

@@ -159,7 +159,10 @@ public:
         DWORD connectTimeoutMs = request.connectTimeoutMs;
         ::InternetSetOptionA(session.get(), INTERNET_OPTION_CONNECT_TIMEOUT, &connectTimeoutMs,
                              sizeof connectTimeoutMs);
-        m_open = OpenRequest(std::move(session), request.url, request.hostHeader, connectTimeoutMs);
+        // Further header lines follow the host line, each after a CR LF.
+        std::string header = request.hostHeader;
+        if (request.rangeFrom > 0) header += "\r\n" + ResumeRangeLine(request.rangeFrom);
+        m_open = OpenRequest(std::move(session), request.url, header, connectTimeoutMs);
         if (!m_open || !m_open->request) {
             m_open.reset();
             return FetchOpen::kFailed;
@@ -176,6 +179,9 @@ public:
             status = 0;
         }
         answer.status = status;
+        char range[128] = {};
+        size = sizeof range - 1;
+        if (::HttpQueryInfoA(handle, HTTP_QUERY_CONTENT_RANGE, range, &size, nullptr)) answer.contentRange = range;
         return FetchOpen::kOpened;
     }
 
@@ -215,6 +221,10 @@ public:
     bool Append(const char* data, std::size_t size) override {
         DWORD written = 0;
         return ::WriteFile(m_transfer.get(), data, static_cast<DWORD>(size), &written, nullptr) && written == size;
+    }
+
+    bool RewindTransfer() override {
+        return ::SetFilePointer(m_transfer.get(), 0, nullptr, FILE_BEGIN) == 0 && ::SetEndOfFile(m_transfer.get());
     }
 
     bool FinishTransfer() override { return ::CloseHandle(m_transfer.release()) != FALSE; }

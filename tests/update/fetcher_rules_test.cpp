@@ -66,11 +66,47 @@ TEST(FetcherRules, TransferPathsStayInTheTargetsFolder) {
     EXPECT_EQ(TransferPathFor(fitting), fitting + ".part");
 }
 
-TEST(FetcherRules, ResetRestartsAreBounded) {
-    FetchRetryBudget budget;
-    for (int i = 0; i < FETCH_MAX_RESET_RESTARTS; ++i) EXPECT_TRUE(budget.TakeResetRestart()) << i;
-    EXPECT_FALSE(budget.TakeResetRestart());
-    EXPECT_EQ(budget.ResetRestartsUsed(), FETCH_MAX_RESET_RESTARTS);
+TEST(FetcherRules, RestartsWithoutProgressAreBounded) {
+    // Cuts before any byte was kept: each one counts.
+    FetchRetryBudget nothing;
+    for (int i = 0; i < FETCH_MAX_RESET_RESTARTS; ++i) EXPECT_TRUE(nothing.TakeRestart("u", 0)) << i;
+    EXPECT_FALSE(nothing.TakeRestart("u", 0));
+    EXPECT_EQ(nothing.ResetRestartsUsed(), FETCH_MAX_RESET_RESTARTS);
+
+    // A cut further on than any before is free, however many there are; one that gets no
+    // further counts.
+    FetchRetryBudget onwards;
+    for (unsigned long long held = 1; held <= 100; ++held) EXPECT_TRUE(onwards.TakeRestart("u", held * 8192));
+    EXPECT_EQ(onwards.ResetRestartsUsed(), 0);
+    for (int i = 0; i < FETCH_MAX_RESET_RESTARTS; ++i) EXPECT_TRUE(onwards.TakeRestart("u", 8192)) << i;
+    EXPECT_FALSE(onwards.TakeRestart("u", 100 * 8192));
+    EXPECT_TRUE(onwards.TakeRestart("u", 100 * 8192 + 1));
+
+    // Going back and forth between two URLs is no progress in itself.
+    FetchRetryBudget alternating;
+    EXPECT_TRUE(alternating.TakeRestart("a.pack.comp", 5000));
+    EXPECT_TRUE(alternating.TakeRestart("a.pack", 5000));
+    for (int i = 0; i < FETCH_MAX_RESET_RESTARTS; ++i) {
+        EXPECT_TRUE(alternating.TakeRestart(i % 2 ? "a.pack" : "a.pack.comp", 5000)) << i;
+    }
+    EXPECT_FALSE(alternating.TakeRestart("a.pack", 5000));
+}
+
+TEST(FetcherRules, OnlyTheRestOfTheSameFileIsAppended) {
+    EXPECT_EQ(ResumeRangeLine(8388608), "Range: bytes=8388608-");
+    const struct {
+        const char* contentRange;
+        bool accepted;
+    } cases[] = {
+        {"bytes 1000-4999/5000", true},  {"bytes 1001-4999/5000", false}, {"bytes 999-4999/5000", false},
+        {"bytes 1000-4998/5000", false}, {"bytes 1000-4999/5001", false}, {"bytes 1000-4999/*", false},
+        {"bytes 1000-5000/5001", false}, {" bytes 1000-4999/5000", false}, {"bytes 1000-4999/5000 ", false},
+        {"", false},                     {"bytes */5000", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsResumeRange(c.contentRange, 1000, 5000), c.accepted) << c.contentRange;
+    // Nothing is left to resume at or past the end.
+    EXPECT_FALSE(IsResumeRange("bytes 5000-4999/5000", 5000, 5000));
+    EXPECT_FALSE(IsResumeRange("bytes 0--1/0", 0, 0));
 }
 
 TEST(FetcherRules, FailedReadsAreBoundedByTimeSinceTheLastGoodRead) {
