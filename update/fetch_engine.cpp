@@ -45,13 +45,14 @@ private:
 }  // namespace
 
 FetchEngine::FetchEngine(FetchTransport& transport, FetchFiles& files, FetchObserver& observer, FetchClock& clock,
-                         const UpdateServers& servers, int& useSecondary)
+                         const UpdateServers& servers, int& useSecondary, const FetchLimits& limits)
     : m_transport(transport),
       m_files(files),
       m_observer(observer),
       m_clock(clock),
       m_servers(servers),
       m_useSecondary(useSecondary),
+      m_limits(limits),
       m_buffer(FETCH_CHUNK_BYTES) {}
 
 FetchResult FetchEngine::Fetch(const std::string& localPath, const std::string& primaryUrl,
@@ -101,6 +102,7 @@ FetchResult FetchEngine::Attempt(const std::string& localPath, const std::string
     request.url = onSecondary ? secondaryUrl : primaryUrl;
     request.hostHeader = HostHeaderLine(onSecondary ? m_servers.secondaryHost : m_servers.primaryHost);
     request.connectTimeoutMs = secondaryUrl.empty() ? FETCH_CONNECT_TIMEOUT_ALONE_MS : FETCH_CONNECT_TIMEOUT_MS;
+    request.receiveTimeoutMs = m_limits.receiveTimeoutMs;
     FetchAnswer answer;
     RequestGuard open(m_transport);
     const FetchOpen opened = m_transport.Open(request, answer);
@@ -188,18 +190,18 @@ FetchResult FetchEngine::Attempt(const std::string& localPath, const std::string
 FetchResult FetchEngine::ReceiveBody(StarterProgressInfo& info, unsigned long long& held, bool& cut) {
     cut = false;
     std::size_t filled = 0;  // bytes of the chunk being gathered in the buffer
-    TransferPace pace(m_clock.NowMs());
+    TransferPace pace(m_clock.NowMs(), m_limits);
     for (;;) {
         std::size_t got = 0;
         const FetchRead read = m_transport.Read(m_buffer.data() + filled, FETCH_CHUNK_BYTES - filled, got);
         if (read == FetchRead::kFailed) {
-            // Another failure: wait and read again, for a bounded time.
-            if (!m_budget.MayRetryRead(m_clock.NowMs())) return kFetchFailed;
+            // Another failure (a time-out among them): wait and read again, while the body may
+            // still be paused.
+            if (!pace.MayWait(m_clock.NowMs())) return kFetchFailed;
             m_clock.Sleep(FETCH_READ_RETRY_PAUSE_MS);
             continue;
         }
         if (read == FetchRead::kData) {
-            m_budget.ReadSucceeded();
             // Too slow to be a transfer worth waiting for: a broken one, on the same server.
             if (!pace.Received(m_clock.NowMs(), static_cast<unsigned>(got))) return kFetchFailed;
             filled += got;

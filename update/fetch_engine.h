@@ -18,7 +18,8 @@
 struct FetchRequest {
     std::string url;
     std::string hostHeader;             // "host:<name>", the extra header line
-    unsigned connectTimeoutMs = 0;      // for the connect phase only
+    unsigned connectTimeoutMs = 0;      // for the connect phase only, from when connecting starts
+    unsigned receiveTimeoutMs = 0;      // for the answer's head, and for each read of the body
     unsigned long long rangeFrom = 0;   // > 0: ask for the bytes from here on (ResumeRangeLine)
 };
 
@@ -96,7 +97,7 @@ public:
 class FetchEngine {
 public:
     FetchEngine(FetchTransport& transport, FetchFiles& files, FetchObserver& observer, FetchClock& clock,
-                const UpdateServers& servers, int& useSecondary);
+                const UpdateServers& servers, int& useSecondary, const FetchLimits& limits = FetchLimits());
 
     FetchResult Fetch(const std::string& localPath, const std::string& primaryUrl, const std::string& secondaryUrl,
                       int tag, int noVariant);
@@ -119,6 +120,7 @@ private:
     FetchClock& m_clock;
     const UpdateServers& m_servers;
     int& m_useSecondary;
+    const FetchLimits m_limits;
     FetchRetryBudget m_budget;
     std::vector<char> m_buffer;
 };

@@ -567,17 +567,17 @@ TEST_F(FetchEngineTest, AnotherRangeOrTotalIsNotAppended) {
     EXPECT_EQ(useSecondary, 0);
 }
 
-TEST_F(FetchEngineTest, FailedReadsAreRetriedForABoundedTime) {
+TEST_F(FetchEngineTest, FailedReadsAreRetriedWhileTheBodyMayPause) {
     const std::string body = Bytes(20000, 7);
     const unsigned step = 1000;  // each failed read takes this long
-    const unsigned failures = FETCH_FAILED_READS_LIMIT_MS / (step + FETCH_READ_RETRY_PAUSE_MS);
+    const unsigned failures = FETCH_MAX_PAUSE_MS / (step + FETCH_READ_RETRY_PAUSE_MS);
     const struct {
         const char* what;
         unsigned failedReads;
         FetchResult result;
     } cases[] = {
-        {"failing for less than the limit", failures - 1, kFetchOk},
-        {"failing for longer", failures + 2, kFetchFailed},
+        {"silent for less than the pause limit", failures - 1, kFetchOk},
+        {"silent for longer", failures + 2, kFetchFailed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

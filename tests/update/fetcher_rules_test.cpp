@@ -43,7 +43,7 @@ TEST(FetcherRules, ResetIsRecognisedByWindowsAndWineCodes) {
     const struct {
         unsigned long error;
         bool reset;
-    } cases[] = {{12031, true}, {10054, true}, {12030, false}, {12002, false}, {10060, false}, {0, false}};
+    } cases[] = {{12031, true}, {10054, true}, {12030, true}, {12002, false}, {10060, false}, {0, false}};
     for (const auto& c : cases) EXPECT_EQ(IsConnectionReset(c.error), c.reset) << c.error;
 }
 
@@ -109,20 +109,70 @@ TEST(FetcherRules, OnlyTheRestOfTheSameFileIsAppended) {
     EXPECT_FALSE(IsResumeRange("bytes 0--1/0", 0, 0));
 }
 
-TEST(FetcherRules, FailedReadsAreBoundedByTimeSinceTheLastGoodRead) {
-    const struct {
-        uint32_t firstFailureMs;
-    } starts[] = {{1000}, {0xFFFFFFFFu - 5000}};  // the second runs across the tick count's wrap
-    for (const auto& start : starts) {
-        SCOPED_TRACE(start.firstFailureMs);
-        FetchRetryBudget budget;
-        EXPECT_TRUE(budget.MayRetryRead(start.firstFailureMs));
-        EXPECT_TRUE(budget.MayRetryRead(start.firstFailureMs + FETCH_FAILED_READS_LIMIT_MS - 1));
-        EXPECT_FALSE(budget.MayRetryRead(start.firstFailureMs + FETCH_FAILED_READS_LIMIT_MS));
-        // A good read starts the measure anew.
-        budget.ReadSucceeded();
-        EXPECT_TRUE(budget.MayRetryRead(start.firstFailureMs + 2 * FETCH_FAILED_READS_LIMIT_MS));
-        EXPECT_TRUE(budget.MayRetryRead(start.firstFailureMs + 3 * FETCH_FAILED_READS_LIMIT_MS - 1));
+TEST(FetcherRules, ABodyMayPauseOnceForUpToTheLimit) {
+    for (const uint32_t start : {1000u, 0xFFFFFFFFu - 50000}) {  // the second across the wrap
+        SCOPED_TRACE(start);
+        // A healthy window, then silence: reads fail every receive time-out, and are retried
+        // until the silence has lasted FETCH_MAX_PAUSE_MS.
+        TransferPace held(start);
+        uint32_t now = start;
+        for (int i = 0; i < 31; ++i) ASSERT_TRUE(held.Received(now += 1000, 8192)) << i;
+        const uint32_t last = now;
+        for (uint32_t silence = FETCH_RECEIVE_TIMEOUT_MS; silence < FETCH_MAX_PAUSE_MS; silence += FETCH_RECEIVE_TIMEOUT_MS) {
+            EXPECT_TRUE(held.MayWait(last + silence)) << silence;
+        }
+        EXPECT_TRUE(held.MayWait(last + FETCH_MAX_PAUSE_MS - 1));
+        EXPECT_FALSE(held.MayWait(last + FETCH_MAX_PAUSE_MS));
+        // The last bytes after a pause of nearly the limit are taken, and a fresh window begins.
+        EXPECT_TRUE(held.Received(last + FETCH_MAX_PAUSE_MS - 1000, 65536));
+        EXPECT_TRUE(held.Received(last + FETCH_MAX_PAUSE_MS, 8192));
+    }
+}
+
+TEST(FetcherRules, PausesAddUpUntilAWindowPassesInFull) {
+    const uint32_t start = 5000;
+    const uint32_t half = FETCH_MAX_PAUSE_MS / 2 + 1000;
+    // Two pauses of over half the limit with a little in between: the second may not end.
+    TransferPace twice(start);
+    EXPECT_TRUE(twice.Received(start + half, 100));
+    EXPECT_TRUE(twice.Received(start + half + 1000, 100));
+    EXPECT_TRUE(twice.MayWait(start + 2 * half - 3000));
+    EXPECT_FALSE(twice.MayWait(start + 2 * half + 1000));
+    EXPECT_FALSE(twice.Received(start + 2 * half + 1000, 65536));
+    // The same pauses with a full window between them: each is measured on its own.
+    TransferPace healthy(start);
+    uint32_t now = start + half;
+    EXPECT_TRUE(healthy.Received(now, 100));
+    for (int i = 0; i < 31; ++i) ASSERT_TRUE(healthy.Received(now += 1000, 8192)) << i;
+    EXPECT_TRUE(healthy.MayWait(now + half));
+    EXPECT_TRUE(healthy.Received(now + half, 65536));
+    // A byte every receive time-out is a string of pauses: it ends once they add up to the limit.
+    TransferPace drip(start);
+    now = start;
+    int bytes = 0;
+    while (drip.Received(now += FETCH_RECEIVE_TIMEOUT_MS, 1)) ++bytes;
+    EXPECT_EQ(bytes, static_cast<int>(FETCH_MAX_PAUSE_MS / FETCH_RECEIVE_TIMEOUT_MS));
+}
+
+TEST(FetcherRules, TheConnectTimeOutStartsWhenConnectingStarts) {
+    for (const uint32_t start : {1000u, 0xFFFFFFFFu - 20000}) {  // the second across the wrap
+        SCOPED_TRACE(start);
+        ConnectDeadline slowPreparation(start, FETCH_CONNECT_TIMEOUT_MS);
+        EXPECT_FALSE(slowPreparation.Connecting());
+        // Proxy discovery for 8 s is no connect failure.
+        EXPECT_EQ(slowPreparation.RemainingMs(start + 8000), FETCH_PREPARE_LIMIT_MS - 8000);
+        slowPreparation.ConnectingAt(start + 8000);
+        EXPECT_TRUE(slowPreparation.Connecting());
+        EXPECT_EQ(slowPreparation.RemainingMs(start + 8000), FETCH_CONNECT_TIMEOUT_MS);
+        // Only the first report counts.
+        slowPreparation.ConnectingAt(start + 12000);
+        EXPECT_EQ(slowPreparation.RemainingMs(start + 12000), FETCH_CONNECT_TIMEOUT_MS - 4000);
+        EXPECT_EQ(slowPreparation.RemainingMs(start + 8000 + FETCH_CONNECT_TIMEOUT_MS), 0u);
+        EXPECT_EQ(slowPreparation.RemainingMs(start + 60000), 0u);
+        // Preparation that never ends has its own bound.
+        ConnectDeadline stuck(start, FETCH_CONNECT_TIMEOUT_ALONE_MS, 20000);
+        EXPECT_EQ(stuck.RemainingMs(start + 19999), 1u);
+        EXPECT_EQ(stuck.RemainingMs(start + 20000), 0u);
     }
 }
 
@@ -139,13 +189,16 @@ TEST(FetcherRules, TransferPaceNeedsTheMinimumInEveryWindow) {
         uint32_t second = 1;
         for (; second * 1000 < FETCH_PACE_WINDOW_MS; ++second) ASSERT_TRUE(trickle.Received(start + second * 1000, 1));
         EXPECT_FALSE(trickle.Received(start + second * 1000, 1));
-        // A burst that brings the minimum late in the window passes; the next window is
-        // measured on its own.
+        // Bytes every 10 s (shorter than the receive time-out: no pause) that bring the minimum
+        // late in the window pass; the next window is measured on its own.
         TransferPace burst(start);
-        EXPECT_TRUE(burst.Received(start + FETCH_PACE_WINDOW_MS - 1, FETCH_MIN_PACE_BYTES - 1));
+        EXPECT_TRUE(burst.Received(start + 10000, 100));
+        EXPECT_TRUE(burst.Received(start + 20000, 100));
+        EXPECT_TRUE(burst.Received(start + FETCH_PACE_WINDOW_MS - 1, FETCH_MIN_PACE_BYTES - 201));
         EXPECT_TRUE(burst.Received(start + FETCH_PACE_WINDOW_MS, 1));
-        EXPECT_TRUE(burst.Received(start + 2 * FETCH_PACE_WINDOW_MS - 1, 10));
-        EXPECT_FALSE(burst.Received(start + 2 * FETCH_PACE_WINDOW_MS, 10));
+        EXPECT_TRUE(burst.Received(start + FETCH_PACE_WINDOW_MS + 10000, 5));
+        EXPECT_TRUE(burst.Received(start + FETCH_PACE_WINDOW_MS + 20000, 5));
+        EXPECT_FALSE(burst.Received(start + 2 * FETCH_PACE_WINDOW_MS, 5));
     }
 }
 

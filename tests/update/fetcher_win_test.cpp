@@ -63,6 +63,7 @@ class FetchFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         g_bUseSecondary = 0;
+        GetFetchLimits() = FetchLimits();
         ASSERT_TRUE(server.Started()) << server.StartError();
         ASSERT_TRUE(recorder.Ready());
         GetUpdateServers() = {server.BaseUrl("primary"), server.BaseUrl("secondary"), kPrimaryHost, kSecondaryHost};
@@ -475,6 +476,48 @@ TEST_F(FetchFileTest, ResetEveryTimeGivesUpAfterTheBoundedRestarts) {
     EXPECT_EQ(g_bUseSecondary, 0);
     EXPECT_TRUE(SameBytes(ReadBytes(Local("r.bin")), "previous"));
     EXPECT_THAT(ListFolder(local.Path()), ElementsAre("r.bin"));
+}
+
+// ---- Pauses ------------------------------------------------------------------------------------
+
+// A body that stops before its last 64 KiB (as a scanner holds back the end of a download while
+// it scans) and then goes on: the fetch waits, reading again after each receive time-out, and
+// completes; a pause past the limit ends it with -3 on the same server. The limits are shortened
+// (2 s receive time-out for 4 s, 8 s pause for 120 s) so the test runs in seconds: it shows that
+// WinINet reads on after its own time-outs and that the engine's limit holds against it. What
+// Wine cannot show: Windows' WinINet reports a time-out as 12002 rather than 10060 (both are
+// failed reads here), and the product's 15 s and 120 s, pinned by the native rules tests.
+TEST_F(FetchFileTest, ABodyThatPausesCompletesWithinThePauseLimit) {
+    FetchLimits& limits = GetFetchLimits();
+    limits.receiveTimeoutMs = 2000;
+    limits.maxPauseMs = 8000;
+    const std::string content = Bytes(1 << 20, 6);
+    const struct {
+        const char* name;
+        unsigned pauseMs;
+        int result;
+    } cases[] = {{"within.bin", 5000, 0}, {"past.bin", 12000, -3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(server.Publish("primary", c.name, content));
+        ASSERT_TRUE(server.SetRule(std::string(R"({"mode": "stall", "after": )") +
+                                   std::to_string(content.size() - 65536) + R"(, "ms": )" +
+                                   std::to_string(c.pauseMs) + R"(, "server": "primary", "path": "/g/)" + c.name +
+                                   "\"}"));
+        const DWORD start = ::GetTickCount();
+        EXPECT_EQ(Fetch(c.name), c.result);
+        const DWORD took = Elapsed(start);
+        printf("[fetch] pause of %u ms before the last 64 KiB -> %lu ms\n", c.pauseMs, static_cast<unsigned long>(took));
+        if (c.result == 0) {
+            EXPECT_GE(took, c.pauseMs - 200);
+            EXPECT_TRUE(SameBytes(ReadBytes(Local(c.name)), content));
+        } else {
+            EXPECT_GE(took, limits.maxPauseMs - 500);
+            EXPECT_LE(took, c.pauseMs);
+        }
+    }
+    EXPECT_EQ(g_bUseSecondary, 0);
+    EXPECT_THAT(ListFolder(local.Path()), ElementsAre("within.bin"));
 }
 
 // ---- Gzip bodies -------------------------------------------------------------------------------
