@@ -52,6 +52,7 @@ struct PendingOpen {
 
 void CALLBACK OnInternetStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID, DWORD) {
     auto* pending = reinterpret_cast<PendingOpen*>(context);
+    if (!pending) return;  // a report on the session handle, which has no context
     // The connect time-out runs from CONNECTING_TO_SERVER on. A fresh connection then reports
     // CONNECTED_TO_SERVER, a reused one only SENDING_REQUEST. What follows (sending, waiting for
     // the answer) is left to the receive time-out: a server that is slow to answer is no connect

@@ -1,6 +1,7 @@
 // FetchFile under Wine with the real WinINet against the loopback test server: which requests it
 // makes, what ends up in the local file, what it reports, and how it fails.
 #include <windows.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -476,6 +477,40 @@ TEST_F(FetchFileTest, ResetEveryTimeGivesUpAfterTheBoundedRestarts) {
     EXPECT_EQ(g_bUseSecondary, 0);
     EXPECT_TRUE(SameBytes(ReadBytes(Local("r.bin")), "previous"));
     EXPECT_THAT(ListFolder(local.Path()), ElementsAre("r.bin"));
+}
+
+// ---- The web cache -----------------------------------------------------------------------------
+
+// Files of the web cache (and of its subfolders) whose content is `content`.
+int CopiesIn(const std::string& folder, const std::string& content, int depth = 0) {
+    int copies = 0;
+    WIN32_FIND_DATAA entry;
+    HANDLE find = ::FindFirstFileA((folder + "\\*").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE) return 0;
+    do {
+        const std::string name = entry.cFileName;
+        if (name == "." || name == "..") continue;
+        const std::string path = folder + "\\" + name;
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            if (depth < 8) copies += CopiesIn(path, content, depth + 1);
+        } else if (entry.nFileSizeLow == content.size() && ReadBytes(path) == content) {
+            ++copies;
+        }
+    } while (::FindNextFileA(find, &entry));
+    ::FindClose(find);
+    return copies;
+}
+
+// A 2 GiB pack must not also land in the user's web cache: WinINet is told not to write there
+// (Wine, like Windows, keeps a copy of every download otherwise).
+TEST_F(FetchFileTest, DownloadsStayOutOfTheWebCache) {
+    const std::string content = Bytes(300000, 31);
+    ASSERT_TRUE(server.Publish("primary", "cached.bin", content));
+    EXPECT_EQ(Fetch("cached.bin"), 0);
+    EXPECT_TRUE(SameBytes(ReadBytes(Local("cached.bin")), content));
+    char cache[MAX_PATH] = {};
+    ASSERT_TRUE(SUCCEEDED(::SHGetFolderPathA(nullptr, CSIDL_INTERNET_CACHE, nullptr, 0, cache)));
+    EXPECT_EQ(CopiesIn(cache, content), 0) << cache;
 }
 
 // ---- Pauses ------------------------------------------------------------------------------------
