@@ -17,8 +17,10 @@
 // One request as the transport is to make it.
 struct FetchRequest {
     std::string url;
-    std::string hostHeader;      // "host:<name>", the extra header line
-    unsigned connectTimeoutMs;   // for the connect phase only
+    std::string hostHeader;             // "host:<name>", the extra header line
+    unsigned connectTimeoutMs = 0;      // for the connect phase only, from when connecting starts
+    unsigned receiveTimeoutMs = 0;      // for the answer's head, and for each read of the body
+    unsigned long long rangeFrom = 0;   // > 0: ask for the bytes from here on (ResumeRangeLine)
 };
 
 // What the answer's head said.
@@ -26,6 +28,7 @@ struct FetchAnswer {
     unsigned status = 0;     // 200, 404, ...
     bool hasLength = false;  // a Content-Length could be read as a number
     uint32_t length = 0;     // that number
+    std::string contentRange;  // the Content-Range header as received; empty when there was none
 };
 
 enum class FetchOpen { kOpened, kNoSession, kFailed };
@@ -56,6 +59,8 @@ public:
     virtual bool CreateTransfer(const std::string& path) = 0;
     // False unless every byte reached the open transfer file.
     virtual bool Append(const char* data, std::size_t size) = 0;
+    // Empties the open transfer file; the next Append writes at its start.
+    virtual bool RewindTransfer() = 0;
     // Closes the open transfer file; false when its last bytes could not be written.
     virtual bool FinishTransfer() = 0;
     // Closes the open transfer file, if any, without further checks.
@@ -92,7 +97,7 @@ public:
 class FetchEngine {
 public:
     FetchEngine(FetchTransport& transport, FetchFiles& files, FetchObserver& observer, FetchClock& clock,
-                const UpdateServers& servers, int& useSecondary);
+                const UpdateServers& servers, int& useSecondary, const FetchLimits& limits = FetchLimits());
 
     FetchResult Fetch(const std::string& localPath, const std::string& primaryUrl, const std::string& secondaryUrl,
                       int tag, int noVariant);
@@ -104,6 +109,10 @@ private:
 
     FetchResult Attempt(const std::string& localPath, const std::string& primaryUrl, const std::string& secondaryUrl,
                         int tag, Next& next);
+    // Reads one answer's body into the transfer file, which holds `held` bytes before and after.
+    // kFetchOk with cut false: the body is complete; with cut true: it broke off before its
+    // length (a reset, or an early end). Anything else ends the fetch.
+    FetchResult ReceiveBody(StarterProgressInfo& info, unsigned long long& held, bool& cut);
 
     FetchTransport& m_transport;
     FetchFiles& m_files;
@@ -111,6 +120,7 @@ private:
     FetchClock& m_clock;
     const UpdateServers& m_servers;
     int& m_useSecondary;
+    const FetchLimits m_limits;
     FetchRetryBudget m_budget;
     std::vector<char> m_buffer;
 };

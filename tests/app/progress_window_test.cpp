@@ -284,3 +284,37 @@ TEST_F(ProgressWindow, BarKeepsItsPlaceInTheBannerAt200Percent) {
     EXPECT_NEAR(now.right, at96.right, 1.25);
     EXPECT_NEAR(now.bottom, at96.bottom, 1.25);
 }
+
+TEST_F(ProgressWindow, BurstOfTitlesEndsOnTheLastReport) {
+    // The uninstall sends a title per entry, thousands a second; the window shows them no faster
+    // than it can paint but always ends on the last report, whichever kind it was.
+    const struct {
+        const char* what;
+        std::string tail;  // after the burst of titles
+        const char* shown;
+    } cases[] = {
+        {"a title last", "title Usuwanie ostatni.dat\n", "Usuwanie ostatni.dat"},
+        {"a progress report after the titles", "progress p.dat 4096 4096\n",
+         "Instalator Tarmelo Zabaweko [p.dat          4 KB]"},
+        {"a title after a progress report", "progress p.dat 4096 4096\ntitle Usuwanie koniec.dat\n",
+         "Usuwanie koniec.dat"},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Held until the window is found under its own title.
+        const std::string gate = "starter-test-titles-" + std::to_string(++round);
+        Gate go(gate.c_str());
+        std::string script = "wait " + gate + "\n";
+        for (int i = 0; i < 2000; ++i) script += "title Usuwanie plik" + std::to_string(i) + ".dat\n";
+        script += c.tail + "wait starter-test-never\n";
+        HWND window = Start(script);
+        ASSERT_NE(window, nullptr);
+        go.Open();
+        EXPECT_NE(driver::WaitWindow(c.shown, 10000, process_.pid()), nullptr) << driver::WindowTitle(window);
+        // Still so once the job has nothing more to send.
+        ::Sleep(200);
+        EXPECT_EQ(driver::WindowTitle(window), c.shown);
+        process_.Kill();
+    }
+}
