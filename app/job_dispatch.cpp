@@ -43,7 +43,7 @@ void StartInstall(CProgressDlg& window) {
 
 void RepairOldInstallation() {
     std::string version;
-    if (!ReadTextFile(VERSION_FILE, version, 5) || std::atoi(version.c_str()) > kLastVersionWithOldShortcut) return;
+    if (!ReadTextFile(ProgramFolderFile(VERSION_FILE), version, 5) || std::atoi(version.c_str()) > kLastVersionWithOldShortcut) return;
     std::string programs;
     if (GetSpecialFolder(programs, CSIDL_PROGRAMS) &&
         ::PathFileExistsA((programs + PRODUCT_SUBFOLDER).c_str())) {
@@ -53,7 +53,7 @@ void RepairOldInstallation() {
 
 void StartUpdateAndLaunch(CProgressDlg& window) {
     RepairOldInstallation();
-    WriteTextFile(VERSION_FILE, INSTALL_FORMAT_VERSION);
+    WriteTextFile(ProgramFolderFile(VERSION_FILE), INSTALL_FORMAT_VERSION);
     ::SendMessageA(window.ProgressControl(), PBM_SETRANGE, 0, MAKELPARAM(0, 100));
     g_strStarterName = GAME_SET_NAME;
     const std::string extensions = std::string("lang_") + LANGUAGE_CODE;
@@ -65,7 +65,7 @@ void StartUpdateAndLaunch(CProgressDlg& window) {
 void RunJobDispatch(CProgressDlg& window) {
     if (g_bStarterMode == 0) {
         StartUninstall();
-    } else if (!::PathFileExistsA(PREINSTALL_MARKER)) {
+    } else if (!::PathFileExistsA(ProgramFolderFile(PREINSTALL_MARKER).c_str())) {
         StartInstall(window);
     } else {
         StartUpdateAndLaunch(window);
