@@ -111,7 +111,7 @@ TEST_F(DllPlanting, InstallFromDownloadsLoadsNoPlantedDll) {
 
     // The install completed: the launcher is a copy of the installer and the marker names it.
     const std::string launcherFolder = ProgramFiles() + "\\Tarmelo Zabaweko\\Bazaro\\rudedav-e\\";
-    EXPECT_EQ(ReadBytes(launcherFolder + "rudedav-e.exe"), ReadBytes(StarterExe()));
+    EXPECT_TRUE(ReadBytes(launcherFolder + "rudedav-e.exe") == ReadBytes(StarterExe()));
     EXPECT_EQ(ReadBytes(launcherFolder + "rudedav-e.x"), downloads_ + "\\instalator.exe");
 
     // The launcher the install started runs with the same overrides and environment; its
