@@ -43,7 +43,9 @@ void StartInstall(CProgressDlg& window) {
 
 void RepairOldInstallation() {
     std::string version;
-    if (!ReadTextFile(ProgramFolderFile(VERSION_FILE), version, 5) || std::atoi(version.c_str()) > kLastVersionWithOldShortcut) return;
+    if (!ReadTextFile(ProgramFolderFile(VERSION_FILE), version, 5) ||
+        std::atoi(version.c_str()) > kLastVersionWithOldShortcut)
+        return;
     std::string programs;
     if (GetSpecialFolder(programs, CSIDL_PROGRAMS) &&
         ::PathFileExistsA((programs + PRODUCT_SUBFOLDER).c_str())) {
