@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <shlobj.h>
+// After <windows.h>, which it needs but does not include.
+#include <tlhelp32.h>
 
 #include <cstdlib>
 
@@ -34,6 +36,25 @@ std::string ProgramFiles() {
     ::RegGetValueA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir",
                    RRF_RT_REG_SZ, nullptr, value, &size);
     return value;
+}
+
+// Full paths of the modules process `pid` has loaded whose file name is `name` (any case).
+std::vector<std::string> LoadedModules(DWORD pid, const std::string& name) {
+    std::vector<std::string> paths;
+    driver::Handle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, pid));
+    MODULEENTRY32 module{};
+    module.dwSize = sizeof module;
+    for (BOOL more = snapshot && ::Module32First(snapshot.get(), &module); more;
+         more = ::Module32Next(snapshot.get(), &module)) {
+        if (::lstrcmpiA(module.szModule, name.c_str()) == 0) paths.push_back(module.szExePath);
+    }
+    return paths;
+}
+
+std::string SystemFolder() {
+    char folder[MAX_PATH] = "";
+    ::GetSystemDirectoryA(folder, MAX_PATH);
+    return folder;
 }
 
 class DllPlanting : public ::testing::Test {
@@ -119,4 +140,25 @@ TEST_F(DllPlanting, InstallFromDownloadsLoadsNoPlantedDll) {
     HWND launcher = driver::WaitWindowPrefix("Instalator Tarmelo Zabaweko [", 60000);
     EXPECT_NE(launcher, nullptr) << "the installed launcher did not come up";
     EXPECT_EQ(LoadedSentinels(), std::vector<std::string>{});
+}
+
+// When the copy fails the installer downloads the launcher itself, so WinINet is loaded by the
+// process that runs from the Downloads folder: it must come from the system folder.
+TEST_F(DllPlanting, LauncherDownloadFromDownloadsLoadsWinInetFromTheSystemFolder) {
+    ASSERT_TRUE(CopyProgram(StarterExe(), downloads_ + "\\instalator.exe"));
+    // A folder where the launcher must go: the copy fails, and so does the download after it.
+    const std::string launcher = ProgramFiles() + "\\Tarmelo Zabaweko\\Bazaro\\rudedav-e\\rudedav-e.exe";
+    ASSERT_EQ(::SHCreateDirectoryExA(nullptr, launcher.c_str(), nullptr), ERROR_SUCCESS);
+    driver::Process installer = StartFromDownloads("instalator.exe");
+    HWND page = driver::WaitDialog("Instalator Tarmelo Zabaweko", 1001, 30000, installer.pid());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(driver::ClickButton(page, IDOK));
+    HWND box = driver::WaitMessageBox("instalator", 60000, installer.pid());
+    ASSERT_NE(box, nullptr) << "no copy-failure message";
+    EXPECT_EQ(driver::MessageBoxText(box).rfind("Nie mogę skopiować pliku:", 0), 0u) << driver::MessageBoxText(box);
+
+    EXPECT_EQ(LoadedModules(installer.pid(), "wininet.dll"),
+              std::vector<std::string>{SystemFolder() + "\\wininet.dll"});
+    EXPECT_EQ(LoadedSentinels(), std::vector<std::string>{});
+    installer.Kill();
 }
