@@ -41,8 +41,8 @@ void GetProgramFolder(std::string& out) {
 std::string ProgramFolderFile(const char* name) {
   std::string folder;
   GetProgramFolder(folder);
-  // Without a folder the name stays bare rather than landing at the root of a drive.
-  return folder.empty() ? std::string(name) : folder + name;
+  // A bare name would be looked up in the current folder, the very thing to avoid.
+  return folder.empty() ? std::string() : folder + name;
 }
 
 bool GetSpecialFolder(std::string& out, int folderId) {

@@ -19,7 +19,8 @@ void GetProgramPath(std::string& out);
 // value and only gets a "/" appended if it is not empty and lacks a final separator. Any thread.
 void GetProgramFolder(std::string& out);
 
-// The program's folder + name: where the marker files beside the executable live. Any thread.
+// The program's folder + name: where the marker files beside the executable live. Empty when
+// the folder cannot be formed, so that no file of the current folder is taken instead. Any thread.
 std::string ProgramFolderFile(const char* name);
 
 // True and out = the shell folder `folderId` (a CSIDL_ value; created when missing), or false
