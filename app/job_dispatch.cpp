@@ -49,7 +49,9 @@ void StartInstall(CProgressDlg& window) {
 
 void RepairOldInstallation() {
     std::string version;
-    if (!ReadTextFile(VERSION_FILE, version, 5) || std::atoi(version.c_str()) > kLastVersionWithOldShortcut) return;
+    if (!ReadTextFile(ProgramFolderFile(VERSION_FILE), version, 5) ||
+        std::atoi(version.c_str()) > kLastVersionWithOldShortcut)
+        return;
     std::string programs;
     if (GetSpecialFolder(programs, CSIDL_PROGRAMS) &&
         ::PathFileExistsA((programs + PRODUCT_SUBFOLDER).c_str())) {
@@ -59,7 +61,7 @@ void RepairOldInstallation() {
 
 void StartUpdateAndLaunch(CProgressDlg& window) {
     RepairOldInstallation();
-    WriteTextFile(VERSION_FILE, INSTALL_FORMAT_VERSION);
+    WriteTextFile(ProgramFolderFile(VERSION_FILE), INSTALL_FORMAT_VERSION);
     ::SendMessageA(window.ProgressControl(), PBM_SETRANGE, 0, MAKELPARAM(0, 100));
     g_strStarterName = GAME_SET_NAME;
     const std::string extensions = std::string("lang_") + LANGUAGE_CODE;
@@ -74,7 +76,7 @@ void StartUpdateAndLaunch(CProgressDlg& window) {
 void RunJobDispatch(CProgressDlg& window) {
     if (g_bStarterMode == 0) {
         StartUninstall();
-    } else if (!::PathFileExistsA(PREINSTALL_MARKER)) {
+    } else if (!::PathFileExistsA(ProgramFolderFile(PREINSTALL_MARKER).c_str())) {
         StartInstall(window);
     } else {
         StartUpdateAndLaunch(window);

@@ -1,8 +1,5 @@
 #include "app/report_channel.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "app/constants.h"
 #include "framework/app.h"
 
@@ -20,13 +17,12 @@ int SendToProgressWindow(UINT message, WPARAM wParam, LPARAM lParam) {
     return 1;
 }
 
-void StarterTrace(const std::string& line) {
-    // The product discards its trace; a developer may name a file to collect it.
-    static const char* const path = std::getenv("STARTER_TRACE_FILE");
-    if (!path || !*path) return;
-    if (FILE* file = std::fopen(path, "ab")) {
-        std::fwrite(line.data(), 1, line.size(), file);
-        std::fputc('\n', file);
-        std::fclose(file);
-    }
-}
+namespace {
+
+void TraceToDebugger(const std::string& line) { ::OutputDebugStringA((line + "\n").c_str()); }
+
+}  // namespace
+
+TraceSink g_pfnTraceSink = &TraceToDebugger;
+
+void StarterTrace(const std::string& line) { g_pfnTraceSink(line); }

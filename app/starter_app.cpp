@@ -10,6 +10,7 @@
 #include "app/constants.h"
 #include "app/progress_dlg.h"
 #include "framework/semaphore.h"
+#include "platform/dll_search.h"
 #include "platform/download_mark.h"
 #include "platform/file_retry.h"
 #include "platform/opengl_check.h"
@@ -53,7 +54,7 @@ GuardResult AcquireGuard(const char* name, std::unique_ptr<CSemaphore>& out) {
 void DeletePreinstalledFile() {
     std::string installer;
     // The installer that started this launcher may still be ending, its file still in use.
-    if (ReadTextFile(PREINSTALL_MARKER, installer, -1) && !installer.empty()) {
+    if (ReadTextFile(ProgramFolderFile(PREINSTALL_MARKER), installer, -1) && !installer.empty()) {
         DeleteFileRetrying(installer);
     }
 }
@@ -90,7 +91,8 @@ void LaunchClient() {
     GetProgramFolder(root);
     CutLastPathPart(root);
     const std::string client = root + CLIENT_NAME + "/" + CLIENT_NAME + ".exe";
-    const std::string folder = std::string("../") + CLIENT_NAME + "/";
+    // The client's own folder, named in full: the current folder is the starter's to choose.
+    const std::string folder = root + CLIENT_NAME + "/";
     ::ShellExecuteA(nullptr, "open", client.c_str(), CLIENT_ARGUMENTS, folder.c_str(), SW_SHOWNORMAL);
 }
 
@@ -114,6 +116,9 @@ bool RunSingleInstanceGuards() {
 }
 
 BOOL CStarterApp::InitInstance() {
+    // Before anything can load a DLL: the installer runs elevated from the Downloads folder.
+    RestrictDllSearchToSystemFolder();
+
     CStarterCommandLineInfo commandLine;
     ParseCommandLine(commandLine);
 

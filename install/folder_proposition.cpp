@@ -6,6 +6,7 @@
 #include "app/constants.h"
 #include "app/report_channel.h"
 #include "install/install_layout.h"
+#include "platform/folder_rights.h"
 #include "platform/folders.h"
 #include "platform/registry.h"
 #include "resources/resource.h"
@@ -166,8 +167,12 @@ void CFolderProposition::OnBrowse() {
 
 // The failure message is owned by the page, so "Dalej >" cannot be pressed again while it is up.
 void CFolderProposition::OnConfirm() {
-    std::string tree = GetDlgItemText(IDC_BASE_FOLDER) + PRODUCT_SUBFOLDER + "\\";
-    if (!Exists(tree)) CreateFolderChain(FolderChainProbe(tree));
+    const std::string base = GetDlgItemText(IDC_BASE_FOLDER);
+    std::string tree = base + PRODUCT_SUBFOLDER + "\\";
+    if (!Exists(tree)) {
+        CreateProductFolder(base);
+        CreateFolderChain(FolderChainProbe(tree));
+    }
     if (!Exists(tree)) {
         AppMessageBox(m_hWnd, MSG_CANNOT_CREATE_FOLDER, MB_OK);
         return;
@@ -179,6 +184,18 @@ void CFolderProposition::OnConfirm() {
         return;
     }
     CDialog::OnOK();
+}
+
+void CreateProductFolder(const std::string& baseFolder) {
+    // base + "\Tarmelo Zabaweko": the folder the launcher, elevated, runs programs from.
+    std::string product = baseFolder + PRODUCT_FOLDER;
+    product.pop_back();
+    if (Exists(product)) {
+        StarterTrace("product folder exists, its rights are left as they are: " + product);
+        return;
+    }
+    CreateFolderChain(FolderChainProbe(baseFolder));
+    if (!CreateProtectedFolder(product)) StarterTrace("product folder not created with its rights: " + product);
 }
 
 int BrowseForBaseFolder(std::string& folder) {

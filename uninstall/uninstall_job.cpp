@@ -23,6 +23,19 @@ void ShowStep(const std::string& text) {
 
 void WaitForOk(const std::string& message) { AppMessageBox(nullptr, message, MB_OK, g_strUninstallCaption.c_str()); }
 
+// The Start-menu and history folders (ending in "\") lie where the user may write, so either
+// may have been made a junction or symbolic link to anything on the disk. Such a root is removed
+// as a link, the link itself and nothing behind it; its removal, like the folder's, is tried
+// once and not insisted on.
+void RemoveUserWritableRoot(const std::string& folder) {
+    if (IsFolderLink(folder)) {
+        RemoveRootLink(folder);
+        return;
+    }
+    RemoveFolderTree(folder, false);
+    ::RemoveDirectoryA(folder.c_str());
+}
+
 // Returns the desktop folder with its trailing separator, empty when it cannot be looked up
 // (the links are then left alone).
 std::string RemoveDesktopLinks() {
@@ -42,8 +55,7 @@ void RemoveStartMenuFolder(const std::string& desktop) {
     if (GetSpecialFolder(folder, CSIDL_PROGRAMS)) {
         folder += "\\";
         folder += UNINSTALL_PRODUCT_NAME;
-        RemoveFolderTree(folder + "\\", false);
-        ::RemoveDirectoryA(folder.c_str());
+        RemoveUserWritableRoot(folder + "\\");
     } else {
         // Nothing was formed; the trace then repeats the desktop folder.
         folder = desktop;
@@ -55,6 +67,8 @@ void RemoveStartMenuFolder(const std::string& desktop) {
 // deleted; the pass deletes every other one on the way.
 void WaitUntilProgramsClosed(const std::string& productFolder) {
     StarterTrace("basepath: " + productFolder);
+    // A product folder that is a link holds no program of ours.
+    if (IsFolderLink(productFolder)) return;
     while (RemoveFolderTree(productFolder, true) == PROGRAM_STILL_RUNNING) {
         WaitForOk(
             "Co najmniej jeden z programów nie został zamknięty. Zamknij go i naciśnij OK aby kontynuować "
@@ -64,14 +78,18 @@ void WaitUntilProgramsClosed(const std::string& productFolder) {
 
 void RemoveHistoryFolder() {
     ShowStep("Usuwanie archiwalnych zapisów ...");
-    RemoveFolderTree(GetHistoryFolder(), false);
-    ::RemoveDirectoryA(GetHistoryFolder().c_str());
+    RemoveUserWritableRoot(GetHistoryFolder());
 }
 
 // False only if the tree removal gave up, which it never does while its messages offer nothing
 // but OK; the check stays so that giving the messages a way out cannot end in a false success.
 bool RemoveProductFolder(const std::string& productFolder) {
     ShowStep("Usuwanie plików danych...");
+    if (IsFolderLink(productFolder)) {
+        // Insisted on like any folder of ours, but only the link itself ever goes.
+        while (!RemoveRootLink(productFolder)) WaitForOk(BlockedRemovalMessage(productFolder, true));
+        return true;
+    }
     if (RemoveFolderTree(productFolder, false) < 0) return false;
     // The existence test is repeated: a folder the user deleted himself is as good as removed.
     while (::PathFileExistsA(productFolder.c_str()) && !::RemoveDirectoryA(productFolder.c_str())) {

@@ -568,4 +568,34 @@ TEST_F(UninstallRun, FolderLinksUnderTheProductNeverReachTheirTargets) {
     FinishJob(success);
 }
 
+TEST_F(UninstallRun, HistoryAndStartMenuFoldersThatAreLinksGoAsLinks) {
+    // The user may write to both places, so either may point anywhere, at files the elevated
+    // uninstall must not touch.
+    const std::string historyTarget = places_.documents + "\\cel-historii", menuTarget = temp_ / "cel-menu";
+    RemoveAll(places_.HistoryFolder());
+    RemoveAll(places_.StartMenuFolder());
+    WriteFile(historyTarget + "\\cenne.txt", "cenne");
+    WriteFile(historyTarget + "\\gra.exe", "gra");
+    WriteFile(menuTarget + "\\Bazaro\\Uninstall.lnk", "skrot");
+    ASSERT_TRUE(MakeFolderLink(places_.HistoryFolder(), historyTarget));
+    ASSERT_TRUE(MakeFolderLink(places_.StartMenuFolder(), menuTarget));
+    ASSERT_NO_FATAL_FAILURE(Confirm());
+
+    // Nothing blocks: the link roots are tried once, as the folders would be.
+    HWND success = AnswerBlockedUntilSuccess([](const std::string&) { return false; });
+    ASSERT_NE(success, nullptr);
+    EXPECT_EQ(ReadBytes(historyTarget + "\\cenne.txt"), "cenne");
+    EXPECT_EQ(ReadBytes(historyTarget + "\\gra.exe"), "gra");
+    EXPECT_EQ(ReadBytes(menuTarget + "\\Bazaro\\Uninstall.lnk"), "skrot");
+    // Wine cannot open a handle on a link itself, so there the links stay; elsewhere they go.
+    EXPECT_EQ(Exists(places_.HistoryFolder()), UnderWine());
+    EXPECT_EQ(Exists(places_.StartMenuFolder()), UnderWine());
+    EXPECT_FALSE(Exists(places_.ProductFolder()));
+    ExpectSentinelsIntact();
+    FinishJob(success);
+    RemoveFolderLink(places_.HistoryFolder());
+    RemoveFolderLink(places_.StartMenuFolder());
+    RemoveAll(historyTarget);
+}
+
 }  // namespace
