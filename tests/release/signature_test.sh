@@ -2,7 +2,8 @@
 # The signed program as tools/sign-release makes it: it verifies with a SHA-256 digest; one
 # flipped byte, in a part the signature covers or in the signature itself, fails verification;
 # signing the same unsigned file again with the same certificate and no time stamp gives the same
-# bytes; and the signed program still installs, runs and uninstalls under Wine, its version
+# bytes (with a time-stamp server, the signature carries a verified time stamp); and the signed
+# program still installs, runs and uninstalls under Wine, its version
 # resource and manifest intact (the win.release.* cases, run on the signed file).
 #
 # Usage: signature_test.sh <unsigned starter.exe> <release_win_test.exe>   (inside tools/wine-session)
@@ -15,7 +16,8 @@ top=$(cd "$(dirname "$0")/../.." && pwd)
 unsigned=${1:?usage: signature_test.sh <unsigned starter.exe> <release_win_test.exe>}
 win_test=${2:?usage: signature_test.sh <unsigned starter.exe> <release_win_test.exe>}
 work=$(mktemp -d "${TMPDIR:-/tmp}/starter-signature.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+tsa_pid=""
+trap '[ -n "$tsa_pid" ] && kill "$tsa_pid" 2>/dev/null; rm -rf "$work"' EXIT
 failures=0
 say() { printf 'signature_test: %s\n' "$*"; }
 check() { local what=$1; shift; if "$@"; then say "ok: $what"; else say "FAILED: $what"; failures=$((failures + 1)); fi; }
@@ -70,6 +72,45 @@ if [ -n "${STARTER_SIGN_TIMESTAMP_URL:-}" ]; then
 else
   "$top/tools/sign-release" "$unsigned" "$work/again.exe" >/dev/null
   check "signing the same file again gives the same bytes" cmp -s "$signed" "$work/again.exe"
+fi
+
+# With a time-stamp server configured the signature carries an RFC 3161 time stamp: here a
+# local server (tsa_server.py) with a throwaway time-stamping certificate of its own.
+if [ -z "${STARTER_RELEASE_PROGRAM:-}" ]; then
+  tsa=$work/tsa
+  mkdir -p "$tsa"
+  openssl req -x509 -newkey rsa:2048 -sha256 -days 30 -nodes -subj "/CN=Tarmelo Zabaweko test time stamps" \
+    -addext "keyUsage=critical,digitalSignature" -addext "extendedKeyUsage=critical,timeStamping" \
+    -keyout "$tsa/key.pem" -out "$tsa/cert.pem" >/dev/null 2>&1
+  echo 01 >"$tsa/serial"
+  cat >"$tsa/tsa.cnf" <<CNF
+[ tsa ]
+default_tsa = local
+[ local ]
+serial = $tsa/serial
+crypto_device = builtin
+signer_cert = $tsa/cert.pem
+signer_key = $tsa/key.pem
+signer_digest = sha256
+default_policy = 1.2.3.4.1
+digests = sha256
+accuracy = secs:1
+ordering = yes
+tsa_name = no
+ess_cert_id_chain = no
+ess_cert_id_alg = sha256
+CNF
+  coproc TSA { exec python3 "$top/tests/release/tsa_server.py" "$tsa/tsa.cnf"; }
+  tsa_pid=$TSA_PID
+  read -r port <&"${TSA[0]}"
+  STARTER_SIGN_TIMESTAMP_URL=http://127.0.0.1:$port/ "$top/tools/sign-release" "$unsigned" "$work/stamped.exe" >/dev/null
+  stamped_verifies() {
+    osslsigncode verify -CAfile "$ca" -TSA-CAfile "$tsa/cert.pem" -in "$work/stamped.exe" >"$work/stamped.log" 2>&1 &&
+      grep -q 'Timestamp time:' "$work/stamped.log"
+  }
+  check "with a time-stamp server the signature carries a time stamp that verifies" stamped_verifies
+  kill "$tsa_pid" 2>/dev/null
+  wait "$tsa_pid" 2>/dev/null
 fi
 
 # Under Wine: the signed file's resources as the system reads them, and a whole install and
