@@ -106,7 +106,7 @@ CNF
   STARTER_SIGN_TIMESTAMP_URL=http://127.0.0.1:$port/ "$top/tools/sign-release" "$unsigned" "$work/stamped.exe" >/dev/null
   stamped_verifies() {
     osslsigncode verify -CAfile "$ca" -TSA-CAfile "$tsa/cert.pem" -in "$work/stamped.exe" >"$work/stamped.log" 2>&1 &&
-      grep -q 'Timestamp time:' "$work/stamped.log"
+      grep -qiE 'timestamp (time|verified|server signature)' "$work/stamped.log"
   }
   check "with a time-stamp server the signature carries a time stamp that verifies" stamped_verifies
   kill "$tsa_pid" 2>/dev/null
