@@ -74,6 +74,15 @@ else
   check "signing the same file again gives the same bytes" cmp -s "$signed" "$work/again.exe"
 fi
 
+# An encrypted key, its pass phrase in a file: the same signature.
+if [ -z "${STARTER_RELEASE_PROGRAM:-}" ]; then
+  echo "pass phrase of the test key" >"$work/passphrase"
+  openssl pkey -in "$STARTER_SIGN_KEY" -aes256 -passout "file:$work/passphrase" -out "$work/encrypted-key.pem"
+  STARTER_SIGN_KEY=$work/encrypted-key.pem STARTER_SIGN_KEY_PASSFILE=$work/passphrase \
+    "$top/tools/sign-release" "$unsigned" "$work/from-encrypted-key.exe" </dev/null >/dev/null
+  check "an encrypted key with its pass-phrase file signs the same" cmp -s "$signed" "$work/from-encrypted-key.exe"
+fi
+
 # With a time-stamp server configured the signature carries an RFC 3161 time stamp: here a
 # local server (tsa_server.py) with a throwaway time-stamping certificate of its own.
 if [ -z "${STARTER_RELEASE_PROGRAM:-}" ]; then
