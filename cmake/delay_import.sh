@@ -13,6 +13,9 @@ nm=$1 dlltool=$2 implib=$3 dll=$4 out=$5 stem=$6
 mkdir -p "$out"
 names=$("$nm" "$implib" | sed -n 's/^.* I __imp__\(.*@[0-9][0-9]*\)$/\1/p' | LC_ALL=C sort -u)
 { echo "LIBRARY $dll"; echo "EXPORTS"; echo "$names"; } >"$out/$stem.def"
-"$dlltool" --kill-at --input-def "$out/$stem.def" --dllname "$dll" --output-delaylib "$out/lib${stem}_delay.a"
+# Run from the output folder with names relative to it: dlltool names its symbols after the
+# library's path, which would otherwise put the build folder into the program.
+(cd "$out" && "$dlltool" --kill-at --temp-prefix "$stem" --input-def "$stem.def" --dllname "$dll" \
+  --output-delaylib "lib${stem}_delay.a")
 { echo "/* Every delay-load thunk of $dll, so that ld keeps them (see cmake/delay_import.sh). */"
   echo "$names" | sed 's/^\(.*\)$/EXTERN("_\1")/'; } >"$out/${stem}_delay.ld"

@@ -10,6 +10,7 @@
 
 #include "app/report_channel.h"
 #include "framework/app.h"
+#include "install/apps_entry_win.h"
 #include "install/folder_proposition.h"
 #include "install/install_layout.h"
 #include "install/start_page.h"
@@ -125,6 +126,9 @@ DWORD WINAPI InstallThreadProc(LPVOID) {
         if (page->m_bDesktopShortcut) CreateDesktopShortcut(layout.launcher);
         if (page->m_bStartMenu) CreateStartMenuShortcuts(layout.launcher);
         if (page->m_bStartPage) ApplyStartPageOffer();
+        // Apps & features lists the product from here. A failure is traced and costs only the
+        // entry: the installation itself is complete.
+        RegisterAppsEntry(layout);
 
         // The launcher deletes this installer (named in the marker) and goes on as the launcher.
         // Shown normally: Windows applies the start's show mode to the launcher's first window,

@@ -8,6 +8,7 @@
 
 #include "app/report_channel.h"
 #include "framework/window.h"
+#include "install/apps_entry.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "platform/text_file.h"
@@ -98,6 +99,15 @@ bool RemoveProductFolder(const std::string& productFolder) {
     return true;
 }
 
+// Apps & features stops listing the product. Failing that, the entry stays behind, pointing at
+// a launcher that is gone; that is traced and the job goes on.
+void RemoveAppsEntry() {
+    const LONG removed = ::RegDeleteKeyA(HKEY_LOCAL_MACHINE, APPS_ENTRY_KEY);
+    if (removed != ERROR_SUCCESS && removed != ERROR_FILE_NOT_FOUND) {
+        StarterTrace("apps entry: removing the key failed, error " + std::to_string(removed));
+    }
+}
+
 // The batch waits for this process to end, deletes the uninstaller copy and then itself. A
 // batch that cannot be written or started leaves the copy behind; nothing more can be done.
 void StartSelfRemoval(const std::string& programFiles) {
@@ -133,6 +143,7 @@ DWORD WINAPI UninstallThreadProc(LPVOID) {
         return 0;
     }
 
+    RemoveAppsEntry();
     ShowStep("Kończenie deinstalacji...");
     WaitForOk("Deinstalacja została zakończona sukcesem.");
     StartSelfRemoval(programFiles);
