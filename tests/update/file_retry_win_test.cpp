@@ -66,7 +66,7 @@ TEST(FileRetry, AHeldTargetIsWaitedForUpToTheBound) {
         const char* target;
         std::function<int()> run;
         int success;
-        int failure;  // what a target that stays held gives, as before the retries
+        int failure;  // what a target that stays held gives
         const char* fresh;
     };
     const Operation operations[] = {
@@ -77,7 +77,8 @@ TEST(FileRetry, AHeldTargetIsWaitedForUpToTheBound) {
          },
          1, 0, "new manifest"},
         {"history rewritten", "m.cfg.his",
-         [&] { return WriteHistory(folder + "m.cfg.his", {"file: a.dat"}); }, 0, -2, "file: a.dat\r\n"},
+         // A history that stays held is no failure of the pass: the old one stays in force.
+         [&] { return WriteHistory(folder + "m.cfg.his", {"file: a.dat"}); }, 0, 0, "file: a.dat\r\n"},
         {"pack entry unpacked", "entry.bin",
          [&] {
              WriteBytes(folder + "a.pack", state_files_test::PackBytes().Entry("entry.bin", "new entry").bytes());
