@@ -4,6 +4,8 @@
 
 #include <string>
 
+struct FileDigest;
+
 // Base URLs (ending in "/g/") and virtual-host names of the two mirrors. Set before the first
 // fetch and not changed while a fetch runs; tests point them at loopback servers.
 struct UpdateServers {
@@ -25,5 +27,8 @@ extern int g_bUseSecondary;
 // a failure leaves no transfer file behind. Reports "otwieranie <primaryUrl>", byte progress and
 // the finished file to the progress window. Runs on the calling worker thread; not on two threads
 // at once.
+// With expected (a signed publication), the file is put in place only when its bytes, after any
+// gunzip, have exactly that size and SHA-256; bytes past the size stop the body or the
+// decompression at once. A mismatch returns -3 and leaves localPath as it was.
 int FetchFile(const std::string& localPath, const std::string& primaryUrl, const std::string& secondaryUrl, int tag,
-              int noVariant);
+              int noVariant, const FileDigest* expected = nullptr);

@@ -11,6 +11,7 @@
 #include "app/report_channel.h"
 #include "platform/folders.h"
 #include "platform/handles.h"
+#include "update/cng_win.h"
 #include "update/fetcher_rules.h"
 #include "update/gzip.h"
 #include "update/history.h"  // after <windows.h>: it takes back the name ReplaceFile
@@ -233,6 +234,7 @@ bool ReadArrived(HINTERNET request, char* buffer, DWORD room, DWORD& got) {
 struct FetchCall {
     FetchRetryBudget budget;
     std::vector<char> buffer = std::vector<char>(FETCH_CHUNK_BYTES);
+    const FileDigest* expected = nullptr;  // a signed file: what it must be once complete
 };
 
 int Fetch(const std::string& localPath, const std::string& primaryUrl, const std::string& secondaryUrl, int tag,
@@ -311,6 +313,9 @@ int Fetch(const std::string& localPath, const std::string& primaryUrl, const std
 
     unsigned long long received = 0;
     DWORD filled = 0;  // bytes of the chunk being gathered in the buffer
+    // A signed file that does not come as gzip is hashed as it is written, and stopped at the
+    // first byte past its signed size; a gzip one is checked while it is inflated.
+    std::unique_ptr<CDigestCheck> plainCheck;
     TransferPace pace(::GetTickCount());
     for (;;) {
         DWORD got = 0;
@@ -343,6 +348,10 @@ int Fetch(const std::string& localPath, const std::string& primaryUrl, const std
         }
         // A full chunk, or the end of the body with what is left of the last one.
         if (filled > 0) {
+            if (call.expected && received == 0 && !(filled >= 2 && static_cast<unsigned char>(call.buffer[0]) == 0x1F &&
+                                                    static_cast<unsigned char>(call.buffer[1]) == 0x8B))
+                plainCheck = std::make_unique<CDigestCheck>(*call.expected);
+            if (plainCheck && !plainCheck->Take(call.buffer.data(), filled)) return -3;
             // A write that fails (a full disk) ends the fetch; the transfer file goes with it.
             if (!transfer->Write(call.buffer.data(), filled)) return -1;
             received += filled;
@@ -363,10 +372,22 @@ int Fetch(const std::string& localPath, const std::string& primaryUrl, const std
     if (headLength >= 2 && head[0] == 0x1F && head[1] == 0x8B) {
         const std::string inflated = InflatedPathFor(localPath);
         RemoveOnExit removeInflated(inflated);
-        if (GunzipFile(transfer->Path(), inflated) != 0) return -1;
+        if (call.expected) {
+            CDigestCheck check(*call.expected);
+            const int inflatedResult = GunzipFile(transfer->Path(), inflated, check);
+            if (inflatedResult != 0) return inflatedResult == -12 ? -3 : -1;
+            if (!check.Matches()) return -3;
+        } else if (GunzipFile(transfer->Path(), inflated) != 0) {
+            return -1;
+        }
         if (!PutInPlace(inflated, localPath)) return -1;
         removeInflated.Cancel();
     } else {
+        if (call.expected) {
+            // An empty body wrote nothing, and so met no check yet.
+            if (!plainCheck) plainCheck = std::make_unique<CDigestCheck>(*call.expected);
+            if (!plainCheck->Matches()) return -3;
+        }
         if (!PutInPlace(transfer->Path(), localPath)) return -1;
         transfer->Keep();
     }
@@ -378,9 +399,10 @@ int Fetch(const std::string& localPath, const std::string& primaryUrl, const std
 }  // namespace
 
 int FetchFile(const std::string& localPath, const std::string& primaryUrl, const std::string& secondaryUrl, int tag,
-              int noVariant) {
+              int noVariant, const FileDigest* expected) {
     try {
         FetchCall call;
+        call.expected = expected;
         return Fetch(localPath, primaryUrl, secondaryUrl, tag, noVariant, call);
     } catch (...) {
         // Out of memory for a text or the buffer: nothing was put in place.

@@ -18,3 +18,17 @@ if(TARGET update_win_test)
     UPDATE_RUN_EXE="$<TARGET_FILE:starter_update_run>"
     SAMPLE_CLIENT_EXE="$<TARGET_FILE:wejscie>")
 endif()
+
+# The signed publication the tests of signed updates serve (signed_update_win_test.cpp), made by
+# the native publisher with keys of its own; nothing of it is committed.
+if(TARGET update_win_test)
+  set(signed_fixture ${CMAKE_CURRENT_BINARY_DIR}/signed_fixture)
+  add_custom_command(OUTPUT ${signed_fixture}/key.pub
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/make_signed_fixture.sh ${CMAKE_BINARY_DIR}/native/publish/publish
+            $<TARGET_FILE:wejscie> ${signed_fixture}
+    DEPENDS native wejscie ${CMAKE_CURRENT_LIST_DIR}/make_signed_fixture.sh
+    COMMENT "Signed test publication")
+  add_custom_target(signed_fixture DEPENDS ${signed_fixture}/key.pub)
+  add_dependencies(update_win_test signed_fixture)
+  target_compile_definitions(update_win_test PRIVATE SIGNED_FIXTURE="${signed_fixture}")
+endif()
