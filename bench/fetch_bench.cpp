@@ -158,20 +158,20 @@ DWORD WINAPI BenchThreadProc(LPVOID parameter) {
         ::DeleteFileA((target + ".bare").c_str());
 
         start = Now();
-        ok = ok && FetchFile(target, url, "", -1, 0) == 0;
+        ok = ok && FetchFile(target, url, "", -1, 0) == kFetchOk;
         withWindow.push_back(Seconds(start, Now()));
         ::DeleteFileA(target.c_str());
 
         // The same without a window: reports are dropped, so this is the fetcher's own cost.
         GetApp()->m_pMainWnd = nullptr;
         start = Now();
-        ok = ok && FetchFile(target, url, "", -1, 0) == 0;
+        ok = ok && FetchFile(target, url, "", -1, 0) == kFetchOk;
         withoutWindow.push_back(Seconds(start, Now()));
         ::DeleteFileA(target.c_str());
 
         GetApp()->m_pMainWnd = idle.Window();
         start = Now();
-        ok = ok && FetchFile(target, url, "", -1, 0) == 0;
+        ok = ok && FetchFile(target, url, "", -1, 0) == kFetchOk;
         channelOnly.push_back(Seconds(start, Now()));
         GetApp()->m_pMainWnd = window;
         ::DeleteFileA(target.c_str());

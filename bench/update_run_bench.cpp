@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     ::QueryPerformanceCounter(&start);
     int fetched = 0;
     for (const std::string& name : names)
-        if (FetchFile(dest + name, servers.primaryBaseUrl + name, std::string(), -1, 0) == 0) ++fetched;
+        if (FetchFile(dest + name, servers.primaryBaseUrl + name, std::string(), -1, 0) == kFetchOk) ++fetched;
     ::QueryPerformanceCounter(&end);
     std::printf("fetchonly %.4f %d\n", double(end.QuadPart - start.QuadPart) / double(frequency.QuadPart), fetched);
     return 0;

@@ -124,11 +124,6 @@ bool CCngSha256::Finish(Sha256Digest& digest) {
     return done;
 }
 
-bool CDigestCheck::Matches() {
-    Sha256Digest digest;
-    return m_size.Complete() && m_hash.Finish(digest) && digest == m_expected.sha256;
-}
-
 bool FileMatchesDigest(const std::string& path, const FileDigest& expected) {
     Sha256Digest digest;
     std::uint64_t size = 0;

@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "update/gzip.h"
 #include "update/publication.h"
 
 // One SHA-256 over bytes given in pieces. Ready() is false when bcrypt cannot be had; Update and
@@ -26,21 +25,6 @@ public:
 
 private:
     void* m_hash = nullptr;  // BCRYPT_HASH_HANDLE
-};
-
-// Hashes bytes as they are written to a file that must come out as expected: Take refuses the
-// first byte past the signed size, Matches tells at the end whether size and digest are right.
-// Given to GunzipFile for a gzip body, it sees the inflated bytes.
-class CDigestCheck : public InflatedBytesObserver {
-public:
-    explicit CDigestCheck(const FileDigest& expected) : m_expected(expected), m_size(expected.size) {}
-    bool Take(const void* data, std::size_t size) override { return m_size.Take(size) && m_hash.Update(data, size); }
-    bool Matches();
-
-private:
-    FileDigest m_expected;
-    SignedSizeGuard m_size;
-    CCngSha256 m_hash;
 };
 
 // True when the file at path has exactly the size and SHA-256 of expected (one read of it).

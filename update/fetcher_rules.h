@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <string>
 
+// How long the connect phase of a request may take: short while a secondary server can take
+// over, longer when there is none.
+inline constexpr unsigned FETCH_CONNECT_TIMEOUT_MS = 5000;
+inline constexpr unsigned FETCH_CONNECT_TIMEOUT_ALONE_MS = 30000;
 // Restarts after a connection reset allowed within one FetchFile call; the next reset fails it
 // with -3.
 inline constexpr int FETCH_MAX_RESET_RESTARTS = 10;

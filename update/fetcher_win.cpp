@@ -1,17 +1,18 @@
+// The Windows side of FetchFile: WinINet requests, the local files, reports to the progress
+// window. What to ask for and when to give up is decided in fetch_engine.cpp.
 #include "update/fetcher.h"
 
 #include <windows.h>
 #include <wininet.h>
 
-#include <cstring>
 #include <memory>
 #include <utility>
-#include <vector>
 
 #include "app/report_channel.h"
 #include "platform/folders.h"
 #include "platform/handles.h"
 #include "update/cng_win.h"
+#include "update/fetch_engine.h"
 #include "update/fetcher_rules.h"
 #include "update/gzip.h"
 #include "update/history.h"  // after <windows.h>: it takes back the name ReplaceFile
@@ -19,8 +20,6 @@
 namespace {
 
 const char kAgent[] = "ZURO";
-const DWORD kConnectTimeoutWithSecondaryMs = 5000;
-const DWORD kConnectTimeoutAloneMs = 30000;
 
 // ---- Opening a request within the connect time-out -------------------------------------------
 //
@@ -138,85 +137,7 @@ std::shared_ptr<PendingOpen> OpenRequest(UniqueInternetHandle session, const std
     return pending;
 }
 
-// ---- Local files -----------------------------------------------------------------------------
-
-// The file a transfer is written to until it is complete. Removed when this object ends unless
-// Keep() was called, so no failure leaves it behind.
-class TransferFile {
-public:
-    explicit TransferFile(std::string path) : m_strPath(std::move(path)) {}
-    TransferFile(const TransferFile&) = delete;
-    TransferFile& operator=(const TransferFile&) = delete;
-    ~TransferFile() { Discard(); }
-
-    const std::string& Path() const { return m_strPath; }
-
-    bool Create() {
-        m_file.reset(::CreateFileA(m_strPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr));
-        m_bCreated = static_cast<bool>(m_file);
-        return m_bCreated;
-    }
-
-    // False unless every byte reached the file (a full disk, an I/O error).
-    bool Write(const char* data, DWORD size) {
-        DWORD written = 0;
-        return ::WriteFile(m_file.get(), data, size, &written, nullptr) && written == size;
-    }
-
-    // Closes the file; false when the last bytes could not be written.
-    bool Finish() { return ::CloseHandle(m_file.release()) != FALSE; }
-
-    void Keep() { m_bCreated = false; }
-
-    void Discard() {
-        m_file.reset();
-        if (m_bCreated) ::DeleteFileA(m_strPath.c_str());
-        m_bCreated = false;
-    }
-
-private:
-    std::string m_strPath;
-    UniqueHandle m_file;
-    bool m_bCreated = false;
-};
-
-// Removes a file when it ends unless cancelled.
-class RemoveOnExit {
-public:
-    explicit RemoveOnExit(std::string path) : m_strPath(std::move(path)) {}
-    RemoveOnExit(const RemoveOnExit&) = delete;
-    RemoveOnExit& operator=(const RemoveOnExit&) = delete;
-    ~RemoveOnExit() {
-        if (!m_strPath.empty()) ::DeleteFileA(m_strPath.c_str());
-    }
-    void Cancel() { m_strPath.clear(); }
-
-private:
-    std::string m_strPath;
-};
-
-// The first bytes of a file; false when it cannot be opened or read.
-bool ReadHead(const std::string& path, unsigned char (&head)[16], DWORD& length) {
-    UniqueHandle file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
-    return file && ::ReadFile(file.get(), head, sizeof head, &length, nullptr);
-}
-
-// Puts a complete file in place of target with ReplaceFile, so a crash at any moment leaves
-// either the old or the new file under the target's name, never neither. The content goes to the
-// disk first: otherwise a system crash soon after could leave the new name on a file whose bytes
-// were never written.
-bool PutInPlace(const std::string& complete, const std::string& target) {
-    {
-        UniqueHandle file(::CreateFileA(complete.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file || !::FlushFileBuffers(file.get())) return false;
-    }
-    return ReplaceFile(complete, target);
-}
-
-// ---- The fetch -------------------------------------------------------------------------------
+// ---- The Windows side of the fetch -----------------------------------------------------------
 
 // Reads at most `room` bytes of the body that have already arrived, waiting (within the receive
 // time-out) only while none have. got is 0 at the end of the body. A plain InternetReadFile of a
@@ -229,183 +150,159 @@ bool ReadArrived(HINTERNET request, char* buffer, DWORD room, DWORD& got) {
     return ::InternetReadFile(request, buffer, available < room ? available : room, &got) != FALSE;
 }
 
-
-// What all attempts of one FetchFile call share.
-struct FetchCall {
-    FetchRetryBudget budget;
-    std::vector<char> buffer = std::vector<char>(FETCH_CHUNK_BYTES);
-    const FileDigest* expected = nullptr;  // a signed file: what it must be once complete
-};
-
-int Fetch(const std::string& localPath, const std::string& primaryUrl, const std::string& secondaryUrl, int tag,
-          int noVariant, FetchCall& call);
-
-// After a failed request: the first such failure of the process moves it to the secondary for
-// good and tries there; once there, there is no further fallback.
-int FallBack(const std::string& localPath, const std::string& primaryUrl, const std::string& secondaryUrl, int tag,
-             FetchCall& call) {
-    if (g_bUseSecondary) return -3;
-    g_bUseSecondary = 1;
-    return Fetch(localPath, primaryUrl, secondaryUrl, tag, 0, call);
-}
-
-int Fetch(const std::string& localPath, const std::string& primaryUrl, const std::string& secondaryUrl, int tag,
-          int noVariant, FetchCall& call) {
-    if (noVariant == 0 && HasCompressedVariant(primaryUrl)) {
-        // The secondary URL stays as it is: while the secondary is in use this asks it for the
-        // plain file.
-        if (Fetch(localPath, primaryUrl + FETCH_VARIANT_SUFFIX, secondaryUrl, tag, 1, call) == 0) return 0;
+// WinINet: one request at a time, opened within the connect time-out.
+class WinInetTransport : public FetchTransport {
+public:
+    FetchOpen Open(const FetchRequest& request, FetchAnswer& answer) override {
+        Close();
+        UniqueInternetHandle session(::InternetOpenA(kAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
+        if (!session) return FetchOpen::kNoSession;
+        DWORD connectTimeoutMs = request.connectTimeoutMs;
+        ::InternetSetOptionA(session.get(), INTERNET_OPTION_CONNECT_TIMEOUT, &connectTimeoutMs,
+                             sizeof connectTimeoutMs);
+        m_open = OpenRequest(std::move(session), request.url, request.hostHeader, connectTimeoutMs);
+        if (!m_open || !m_open->request) {
+            m_open.reset();
+            return FetchOpen::kFailed;
+        }
+        HINTERNET handle = m_open->request.get();
+        DWORD length = 0;
+        DWORD status = 0;
+        DWORD size = sizeof length;
+        answer.hasLength =
+            ::HttpQueryInfoA(handle, HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &length, &size, nullptr);
+        answer.length = length;
+        size = sizeof status;
+        if (!::HttpQueryInfoA(handle, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr)) {
+            status = 0;
+        }
+        answer.status = status;
+        return FetchOpen::kOpened;
     }
 
-    // The primary URL even while the secondary serves: the user sees which file is coming.
-    const std::string status = "otwieranie " + primaryUrl;
-    SendToProgressWindow(WM_STARTER_STATUS, reinterpret_cast<WPARAM>(status.c_str()), 0);
-
-    const int separator = CreateFolderChain(localPath);
-    if (separator < 0) return -5;
-    const std::string name = ReportedName(localPath, separator);
-
-    // The bytes go to a file beside the target, which replaces the target only once it is
-    // complete: a failed fetch leaves the previous file as it was.
-    auto transfer = std::make_unique<TransferFile>(TransferPathFor(localPath));
-    if (!transfer->Create()) return -1;
-
-    UniqueInternetHandle session(::InternetOpenA(kAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
-    if (!session) return -2;
-    DWORD connectTimeoutMs = secondaryUrl.empty() ? kConnectTimeoutAloneMs : kConnectTimeoutWithSecondaryMs;
-    ::InternetSetOptionA(session.get(), INTERNET_OPTION_CONNECT_TIMEOUT, &connectTimeoutMs, sizeof connectTimeoutMs);
-
-    const UpdateServers& servers = GetUpdateServers();
-    const bool onSecondary = g_bUseSecondary != 0;
-    std::shared_ptr<PendingOpen> open =
-        OpenRequest(std::move(session), onSecondary ? secondaryUrl : primaryUrl,
-                    HostHeaderLine(onSecondary ? servers.secondaryHost : servers.primaryHost), connectTimeoutMs);
-    if (!open || !open->request) {
-        if (secondaryUrl.empty()) return -3;
-        open.reset();
-        transfer.reset();
-        return FallBack(localPath, primaryUrl, secondaryUrl, tag, call);
-    }
-    HINTERNET request = open->request.get();
-
-    DWORD length = 0;
-    DWORD httpStatus = 0;
-    DWORD size = sizeof length;
-    const bool haveLength =
-        ::HttpQueryInfoA(request, HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &length, &size, nullptr);
-    size = sizeof httpStatus;
-    const bool haveStatus =
-        ::HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &httpStatus, &size, nullptr);
-    if (!haveLength || !haveStatus || httpStatus != 200) {
-        open.reset();
-        transfer.reset();
-        // Without a secondary there is nothing to switch to (as when the open fails).
-        if (secondaryUrl.empty()) return -3;
-        return FallBack(localPath, primaryUrl, secondaryUrl, tag, call);
-    }
-
-    StarterProgressInfo info{};
-    info.total = length;
-    info.done = 0;
-    std::strncpy(info.name, name.c_str(), sizeof info.name - 1);
-    info.tag = tag;
-    SendToProgressWindow(WM_STARTER_PROGRESS, reinterpret_cast<WPARAM>(&info), 0);
-
-    unsigned long long received = 0;
-    DWORD filled = 0;  // bytes of the chunk being gathered in the buffer
-    // A signed file that does not come as gzip is hashed as it is written, and stopped at the
-    // first byte past its signed size; a gzip one is checked while it is inflated.
-    std::unique_ptr<CDigestCheck> plainCheck;
-    TransferPace pace(::GetTickCount());
-    for (;;) {
-        DWORD got = 0;
-        if (!ReadArrived(request, call.buffer.data() + filled, FETCH_CHUNK_BYTES - filled, got)) {
-            const DWORD error = ::GetLastError();
-            if (IsConnectionReset(error)) {
-                // Start the whole fetch over on the same server, a bounded number of times.
-                open.reset();
-                transfer.reset();
-                if (!call.budget.TakeResetRestart()) return -3;
-                ::Sleep(FETCH_RESET_PAUSE_MS);
-                return Fetch(localPath, primaryUrl, secondaryUrl, tag, 0, call);
-            }
-            // Another failure: wait and read again, for a bounded time. The server's last response
-            // text is fetched for a debugger's eyes only.
+    FetchRead Read(char* buffer, std::size_t room, std::size_t& got) override {
+        got = 0;
+        if (!m_open) return FetchRead::kFailed;
+        DWORD read = 0;
+        if (!ReadArrived(m_open->request.get(), buffer, static_cast<DWORD>(room), read)) {
+            if (IsConnectionReset(::GetLastError())) return FetchRead::kReset;
+            // The server's last response text is fetched for a debugger's eyes only.
             DWORD code = 0;
             char text[1023];
             DWORD textLength = sizeof text;
             ::InternetGetLastResponseInfoA(&code, text, &textLength);
-            if (!call.budget.MayRetryRead(::GetTickCount())) return -3;
-            ::Sleep(FETCH_READ_RETRY_PAUSE_MS);
-            continue;
+            return FetchRead::kFailed;
         }
-        if (got > 0) {
-            call.budget.ReadSucceeded();
-            // Too slow to be a transfer worth waiting for: a broken one, on the same server.
-            if (!pace.Received(::GetTickCount(), got)) return -3;
-            filled += got;
-            if (filled < FETCH_CHUNK_BYTES) continue;
-        }
-        // A full chunk, or the end of the body with what is left of the last one.
-        if (filled > 0) {
-            if (call.expected && received == 0 && !(filled >= 2 && static_cast<unsigned char>(call.buffer[0]) == 0x1F &&
-                                                    static_cast<unsigned char>(call.buffer[1]) == 0x8B))
-                plainCheck = std::make_unique<CDigestCheck>(*call.expected);
-            if (plainCheck && !plainCheck->Take(call.buffer.data(), filled)) return -3;
-            // A write that fails (a full disk) ends the fetch; the transfer file goes with it.
-            if (!transfer->Write(call.buffer.data(), filled)) return -1;
-            received += filled;
-            filled = 0;
-            info.done = static_cast<uint32_t>(received);
-            SendToProgressWindow(WM_STARTER_PROGRESS, reinterpret_cast<WPARAM>(&info), 0);
-        }
-        if (got == 0) break;
-    }
-    // WinINet ends a body cut short by a normal close like a complete one.
-    if (received != length) return -3;
-
-    open.reset();
-    if (!transfer->Finish()) return -1;
-    unsigned char head[16];
-    DWORD headLength = 0;
-    if (!ReadHead(transfer->Path(), head, headLength)) return -1;
-    if (headLength >= 2 && head[0] == 0x1F && head[1] == 0x8B) {
-        const std::string inflated = InflatedPathFor(localPath);
-        RemoveOnExit removeInflated(inflated);
-        if (call.expected) {
-            CDigestCheck check(*call.expected);
-            const int inflatedResult = GunzipFile(transfer->Path(), inflated, check);
-            if (inflatedResult != 0) return inflatedResult == -12 ? -3 : -1;
-            if (!check.Matches()) return -3;
-        } else if (GunzipFile(transfer->Path(), inflated) != 0) {
-            return -1;
-        }
-        if (!PutInPlace(inflated, localPath)) return -1;
-        removeInflated.Cancel();
-    } else {
-        if (call.expected) {
-            // An empty body wrote nothing, and so met no check yet.
-            if (!plainCheck) plainCheck = std::make_unique<CDigestCheck>(*call.expected);
-            if (!plainCheck->Matches()) return -3;
-        }
-        if (!PutInPlace(transfer->Path(), localPath)) return -1;
-        transfer->Keep();
+        got = read;
+        return read > 0 ? FetchRead::kData : FetchRead::kEnd;
     }
 
-    SendToProgressWindow(WM_STARTER_FILE_DONE, reinterpret_cast<WPARAM>(name.c_str()), tag);
-    return 0;
-}
+    void Close() override { m_open.reset(); }
+
+private:
+    std::shared_ptr<PendingOpen> m_open;
+};
+
+class WindowsFetchFiles : public FetchFiles {
+public:
+    int CreateFolders(const std::string& path) override { return CreateFolderChain(path); }
+
+    bool CreateTransfer(const std::string& path) override {
+        m_transfer.reset(::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+        return static_cast<bool>(m_transfer);
+    }
+
+    bool Append(const char* data, std::size_t size) override {
+        DWORD written = 0;
+        return ::WriteFile(m_transfer.get(), data, static_cast<DWORD>(size), &written, nullptr) && written == size;
+    }
+
+    bool FinishTransfer() override { return ::CloseHandle(m_transfer.release()) != FALSE; }
+
+    void CloseTransfer() override { m_transfer.reset(); }
+
+    bool ReadHead(const std::string& path, unsigned char* head, std::size_t room, std::size_t& length) override {
+        UniqueHandle file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+        DWORD got = 0;
+        if (!file || !::ReadFile(file.get(), head, static_cast<DWORD>(room), &got, nullptr)) return false;
+        length = got;
+        return true;
+    }
+
+    int Gunzip(const std::string& source, const std::string& target) override { return GunzipFile(source, target); }
+    int Gunzip(const std::string& source, const std::string& target, InflatedBytesObserver& observer) override {
+        return GunzipFile(source, target, observer);
+    }
+
+    // ReplaceFile, so a crash at any moment leaves either the old or the new file under the
+    // target's name, never neither. The content goes to the disk first: otherwise a system crash
+    // soon after could leave the new name on a file whose bytes were never written.
+    bool PutInPlace(const std::string& complete, const std::string& target) override {
+        {
+            UniqueHandle file(::CreateFileA(complete.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr));
+            if (!file || !::FlushFileBuffers(file.get())) return false;
+        }
+        return ReplaceFile(complete, target);
+    }
+
+    void Remove(const std::string& path) override { ::DeleteFileA(path.c_str()); }
+
+private:
+    UniqueHandle m_transfer;
+};
+
+// The progress window, through the report channel.
+class WindowReports : public FetchObserver {
+public:
+    void Status(const std::string& text) override {
+        SendToProgressWindow(WM_STARTER_STATUS, reinterpret_cast<WPARAM>(text.c_str()), 0);
+    }
+    void Progress(const StarterProgressInfo& info) override {
+        SendToProgressWindow(WM_STARTER_PROGRESS, reinterpret_cast<WPARAM>(&info), 0);
+    }
+    void FileDone(const std::string& name, int tag) override {
+        SendToProgressWindow(WM_STARTER_FILE_DONE, reinterpret_cast<WPARAM>(name.c_str()), tag);
+    }
+};
+
+// bcrypt's SHA-256, for the files of a signed publication.
+class CngHash : public FetchHash {
+public:
+    bool Start() override {
+        m_hash = std::make_unique<CCngSha256>();
+        return m_hash->Ready();
+    }
+    bool Add(const void* data, std::size_t size) override { return m_hash && m_hash->Update(data, size); }
+    bool Finish(Sha256Digest& digest) override { return m_hash && m_hash->Finish(digest); }
+
+private:
+    std::unique_ptr<CCngSha256> m_hash;
+};
+
+class TickClock : public FetchClock {
+public:
+    uint32_t NowMs() override { return ::GetTickCount(); }
+    void Sleep(unsigned ms) override { ::Sleep(ms); }
+};
 
 }  // namespace
 
-int FetchFile(const std::string& localPath, const std::string& primaryUrl, const std::string& secondaryUrl, int tag,
-              int noVariant, const FileDigest* expected) {
+FetchResult FetchFile(const std::string& localPath, const std::string& primaryUrl, const std::string& secondaryUrl,
+                      int tag, int noVariant, const FileDigest* expected) {
     try {
-        FetchCall call;
-        call.expected = expected;
-        return Fetch(localPath, primaryUrl, secondaryUrl, tag, noVariant, call);
+        WinInetTransport transport;
+        WindowsFetchFiles files;
+        WindowReports reports;
+        TickClock clock;
+        CngHash hash;
+        FetchEngine engine(transport, files, reports, clock, GetUpdateServers(), g_bUseSecondary);
+        engine.VerifyWith(hash);
+        return engine.Fetch(localPath, primaryUrl, secondaryUrl, tag, noVariant, expected);
     } catch (...) {
         // Out of memory for a text or the buffer: nothing was put in place.
-        return -1;
+        return kFetchLocalFile;
     }
 }
