@@ -66,7 +66,7 @@ int main() {
     const int rounds = std::max(1, std::atoi(Environment("BENCH_ROUNDS", "3").c_str()));
     GetUpdateServers().primaryHost = Environment("BENCH_HOST");
     g_strStarterName = "rudedav-e";
-    std::FILE* results = std::fopen(Environment("BENCH_RESULTS").c_str(), "w");
+    std::FILE* results = std::fopen(Environment("BENCH_RESULTS").c_str(), "wb");  // "\n" lines for the script
     if (!results) return 1;
 
     std::vector<double> unsignedTimes, signedTimes;

@@ -5,8 +5,14 @@
 #include <windows.h>
 #include <wininet.h>
 
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "app/report_channel.h"
 #include "platform/folders.h"
@@ -268,18 +274,107 @@ public:
     }
 };
 
-// bcrypt's SHA-256, for the files of a signed publication.
+// bcrypt's SHA-256 for the files of a signed publication, on a thread of its own: the fetch hands
+// the bytes over and goes on with the network (or the inflation) while they are hashed, so the
+// check costs about nothing where a second core is free. Blocks of kHashBlock bytes wait in a
+// queue of at most kHashQueue; a full queue makes the fetch wait.
 class CngHash : public FetchHash {
 public:
+    ~CngHash() override { Stop(); }
+
     bool Start() override {
+        Stop();
         m_hash = std::make_unique<CCngSha256>();
-        return m_hash->Ready();
+        if (!m_hash->Ready()) return false;
+        m_failed = false;
+        m_finishing = false;
+        m_block.clear();
+        m_block.reserve(kHashBlock);
+        try {
+            m_thread = std::thread([this] { Work(); });
+        } catch (...) {
+            return false;
+        }
+        return true;
     }
-    bool Add(const void* data, std::size_t size) override { return m_hash && m_hash->Update(data, size); }
-    bool Finish(Sha256Digest& digest) override { return m_hash && m_hash->Finish(digest); }
+
+    bool Add(const void* data, std::size_t size) override {
+        if (!m_thread.joinable()) return false;
+        const char* bytes = static_cast<const char*>(data);
+        while (size > 0) {
+            const std::size_t take = std::min(size, kHashBlock - m_block.size());
+            m_block.insert(m_block.end(), bytes, bytes + take);
+            bytes += take;
+            size -= take;
+            if (m_block.size() == kHashBlock && !Hand()) return false;
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return !m_failed;
+    }
+
+    bool Finish(Sha256Digest& digest) override {
+        if (!m_thread.joinable()) return false;
+        const bool handed = m_block.empty() || Hand();
+        Stop();
+        return handed && !m_failed && m_hash->Finish(digest);
+    }
 
 private:
+    static constexpr std::size_t kHashBlock = 256 * 1024;
+    static constexpr std::size_t kHashQueue = 8;
+
+    // Queues the gathered block; false once hashing failed.
+    bool Hand() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_queue.size() < kHashQueue || m_failed; });
+        if (m_failed) return false;
+        m_queue.push_back(std::move(m_block));
+        m_block = std::vector<char>();
+        m_block.reserve(kHashBlock);
+        m_changed.notify_all();
+        return true;
+    }
+
+    void Work() {
+        for (;;) {
+            std::vector<char> block;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_changed.wait(lock, [this] { return !m_queue.empty() || m_finishing; });
+                if (m_queue.empty()) return;
+                block = std::move(m_queue.front());
+                m_queue.pop_front();
+                m_changed.notify_all();
+            }
+            if (!m_hash->Update(block.data(), block.size())) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_failed = true;
+                m_queue.clear();
+                m_changed.notify_all();
+                return;
+            }
+        }
+    }
+
+    // Lets the thread hash what is queued and end.
+    void Stop() {
+        if (!m_thread.joinable()) return;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_finishing = true;
+            m_changed.notify_all();
+        }
+        m_thread.join();
+    }
+
     std::unique_ptr<CCngSha256> m_hash;
+    std::vector<char> m_block;
+    std::deque<std::vector<char>> m_queue;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::thread m_thread;
+    bool m_failed = false;
+    bool m_finishing = false;
 };
 
 class TickClock : public FetchClock {
