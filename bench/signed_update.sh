@@ -38,11 +38,13 @@ port=$(sed -n 's/.*bench=\([0-9]*\).*/\1/p' "$run/ready")
 
 echo "== under Wine: UpdateGameSet unsigned and signed, $rounds rounds"
 wine_path() { echo "Z:${1//\//\\}"; }
-BENCH_BASE_URL="http://127.0.0.1:$port/g/" BENCH_HOST="$host" BENCH_ROUNDS="$rounds" \
+BENCH_BASE_URL="http://127.0.0.1:$port/g/" BENCH_HOST="$host" BENCH_ROUNDS="$rounds" BENCH_BYTES=$((mib * 1048576)) \
   BENCH_KEY="$(cat "$run/key.pub")" BENCH_DEST="$(wine_path "$run/dest")\\" BENCH_RESULTS="$(wine_path "$run/results")" \
   wine "$work/cross/bench/signed_update_bench.exe" </dev/null >/dev/null 2>&1 || true
 cat "$run/results"
 grep -qx ok "$run/results" || { echo "signed_update_bench failed"; exit 1; }
+read -r _ hash_seconds < <(grep "^hash " "$run/results")
+LC_ALL=C awk -v mib="$mib" -v h="$hash_seconds" 'BEGIN { printf "bcrypt SHA-256 alone, from memory: %.0f MB/s\n", mib * 1.048576 / h }'
 for kind in median best; do
   read -r _ _ plain _ verified < <(grep "^$kind " "$run/results")
   LC_ALL=C awk -v k="$kind" -v mib="$mib" -v p="$plain" -v v="$verified" 'BEGIN {

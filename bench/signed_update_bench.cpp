@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/report_channel.h"
+#include "update/cng_win.h"
 #include "update/fetcher.h"
 #include "update/game_set.h"
 #include "update/publication.h"
@@ -86,6 +87,19 @@ int main() {
         signedTimes.push_back(verified);
     }
     Empty(dest);
+    // bcrypt's SHA-256 alone over the same number of bytes, from memory in 256 KiB pieces (the
+    // pieces the fetch hands to its hashing thread): the floor of the signed time on one core.
+    {
+        const std::size_t piece = 256 * 1024;
+        std::vector<char> bytes(piece, 'x');
+        const long long total = std::atoll(Environment("BENCH_BYTES", "268435456").c_str());
+        CCngSha256 hash;
+        Sha256Digest digest;
+        const double start = Now();
+        for (long long done = 0; done < total; done += piece) hash.Update(bytes.data(), piece);
+        hash.Finish(digest);
+        std::fprintf(results, "hash %.3f\n", Now() - start);
+    }
     if (ok) {
         std::fprintf(results, "median unsigned %.3f signed %.3f\n", Median(unsignedTimes), Median(signedTimes));
         std::fprintf(results, "best unsigned %.3f signed %.3f\n",
