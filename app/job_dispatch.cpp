@@ -9,6 +9,7 @@
 
 #include "app/constants.h"
 #include "app/progress_dlg.h"
+#include "app/progress_view.h"
 #include "app/report_channel.h"
 #include "app/starter_app.h"
 #include "framework/thread.h"
@@ -17,6 +18,7 @@
 #include "platform/text_file.h"
 #include "uninstall/uninstall_job.h"
 #include "update/update_run.h"
+#include "update/update_run_steps.h"
 
 namespace {
 
@@ -36,14 +38,20 @@ void StartInstall(CProgressDlg& window) {
     // download needs it.
     RECT rect{};
     ::GetWindowRect(window.m_hWnd, &rect);
-    ::SetWindowPos(window.m_hWnd, nullptr, -(rect.left + 800), rect.top, 0, 0,
-                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    BeginWorkerThread(&InstallThreadProc, nullptr);
+    // Left of every monitor, also of one placed left of the main one.
+    const int left = OffScreenLeft(::GetSystemMetrics(SM_XVIRTUALSCREEN), rect.right - rect.left);
+    ::SetWindowPos(window.m_hWnd, nullptr, left, rect.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // Without its job the window would wait off the screen for ever: put it back, where the
+    // player sees it and can close it.
+    if (!BeginWorkerThread(&InstallThreadProc, nullptr))
+        ::SetWindowPos(window.m_hWnd, nullptr, rect.left, rect.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void RepairOldInstallation() {
     std::string version;
-    if (!ReadTextFile(VERSION_FILE, version, 5) || std::atoi(version.c_str()) > kLastVersionWithOldShortcut) return;
+    if (!ReadTextFile(ProgramFolderFile(VERSION_FILE), version, 5) ||
+        std::atoi(version.c_str()) > kLastVersionWithOldShortcut)
+        return;
     std::string programs;
     if (GetSpecialFolder(programs, CSIDL_PROGRAMS) &&
         ::PathFileExistsA((programs + PRODUCT_SUBFOLDER).c_str())) {
@@ -53,11 +61,14 @@ void RepairOldInstallation() {
 
 void StartUpdateAndLaunch(CProgressDlg& window) {
     RepairOldInstallation();
-    WriteTextFile(VERSION_FILE, INSTALL_FORMAT_VERSION);
+    WriteTextFile(ProgramFolderFile(VERSION_FILE), INSTALL_FORMAT_VERSION);
     ::SendMessageA(window.ProgressControl(), PBM_SETRANGE, 0, MAKELPARAM(0, 100));
     g_strStarterName = GAME_SET_NAME;
     const std::string extensions = std::string("lang_") + LANGUAGE_CODE;
-    StartUpdate(CLIENT_NAME, GAME_SET_SUFFIX, 0, 0, extensions.c_str());
+    // No worker will ever report: show what a failed run shows, so the player knows the program
+    // has nothing more to do and closes it.
+    if (!StartUpdate(CLIENT_NAME, GAME_SET_SUFFIX, 0, 0, extensions.c_str()))
+        ::SendMessageA(window.m_hWnd, WM_STARTER_STATUS, reinterpret_cast<WPARAM>(UPDATE_STATUS_FAILED), 0);
 }
 
 }  // namespace
@@ -65,7 +76,7 @@ void StartUpdateAndLaunch(CProgressDlg& window) {
 void RunJobDispatch(CProgressDlg& window) {
     if (g_bStarterMode == 0) {
         StartUninstall();
-    } else if (!::PathFileExistsA(PREINSTALL_MARKER)) {
+    } else if (!::PathFileExistsA(ProgramFolderFile(PREINSTALL_MARKER).c_str())) {
         StartInstall(window);
     } else {
         StartUpdateAndLaunch(window);

@@ -12,6 +12,7 @@
 #include "platform/handles.h"
 #include "resources/resource.h"
 #include "ui/background.h"
+#include "ui/window_look.h"
 
 namespace {
 constexpr UINT_PTR kTitleTimer = 1;
@@ -27,6 +28,8 @@ BOOL CProgressDlg::OnInitDialog() {
     ::CoInitialize(nullptr);
     CDialog::OnInitDialog();
     SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+    m_pfnDialogWindowProc = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongPtrA(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CProgressDlg::ReportWindowProc)));
 
     RECT before{};
     ::GetWindowRect(m_hWnd, &before);
@@ -56,6 +59,21 @@ void CProgressDlg::RequestClose() {
     }
 }
 
+LRESULT CALLBACK CProgressDlg::ReportWindowProc(HWND window, UINT msg, WPARAM wp, LPARAM lp) {
+    // The dialog's object, as the dialog procedure stored it (a read in this process only).
+    auto* self = static_cast<CProgressDlg*>(reinterpret_cast<CDialog*>(::GetWindowLongPtrA(window, DWLP_USER)));
+    if (msg == WM_STARTER_PROGRESS && self) {
+        self->OnProgress(*reinterpret_cast<const StarterProgressInfo*>(wp));
+        return 1;
+    }
+    if (msg == WM_STARTER_TITLE && self) {
+        self->OnTitle(reinterpret_cast<const char*>(wp));
+        return 1;
+    }
+    const WNDPROC next = self ? self->m_pfnDialogWindowProc : nullptr;
+    return next ? ::CallWindowProcA(next, window, msg, wp, lp) : ::DefWindowProcA(window, msg, wp, lp);
+}
+
 bool CProgressDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     switch (msg) {
     case WM_STARTER_LAUNCH:
@@ -70,13 +88,10 @@ bool CProgressDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
         OnProgress(*reinterpret_cast<const StarterProgressInfo*>(wp));
         result = 1;
         return true;
-    case WM_STARTER_TITLE: {
-        const char* text = reinterpret_cast<const char*>(wp);
-        SetTitleNow(text);
-        StarterTrace(text);
+    case WM_STARTER_TITLE:
+        OnTitle(reinterpret_cast<const char*>(wp));
         result = 1;
         return true;
-    }
     case WM_TIMER:
         if (wp != kTitleTimer) return false;
         FlushProgress();
@@ -119,24 +134,52 @@ void CProgressDlg::SetStatusTitle(const char* text) {
 
 void CProgressDlg::SetTitleNow(const char* title) {
     ApplyPendingBar();
+    m_bTextPending = false;
+    if (m_bTimerSet) {
+        ::KillTimer(m_hWnd, kTitleTimer);
+        m_bTimerSet = false;
+    }
     ::SetWindowTextA(m_hWnd, title);
     m_dwLastTitleTick = ::GetTickCount();
+}
+
+void CProgressDlg::ShowSoon() {
+    // Shown at once when the screen was last updated long enough ago, else by the timer.
+    if (::GetTickCount() - m_dwLastTitleTick >= kTitleIntervalMs) {
+        FlushProgress();
+    } else if (!m_bTimerSet) {
+        m_bTimerSet = true;
+        ::SetTimer(m_hWnd, kTitleTimer, kTitleIntervalMs, nullptr);
+    }
+}
+
+void CProgressDlg::OnTitle(const char* text) {
+    // The uninstall sends one title per entry it removes, thousands a second: the text is kept
+    // and shown like a progress report, the last one always.
+    StarterTrace(text);
+    m_strPendingText = text;
+    m_bTextPending = true;
+    m_bTextIsLatest = true;
+    ShowSoon();
 }
 
 void CProgressDlg::ApplyPendingBar() {
     if (!m_bTitlePending) return;
     m_bTitlePending = false;
-    ::KillTimer(m_hWnd, kTitleTimer);
     HWND bar = ProgressControl();
-    ::SendMessageA(bar, PBM_SETRANGE32, 0, static_cast<LPARAM>(m_pending.total));
-    ::SendMessageA(bar, PBM_SETPOS, static_cast<WPARAM>(m_pending.done), 0);
+    const BarValues values = ScaleToBar(m_pending.total, m_pending.done);
+    ::SendMessageA(bar, PBM_SETRANGE32, 0, values.upper);
+    ::SendMessageA(bar, PBM_SETPOS, static_cast<WPARAM>(values.position), 0);
     const RECT inner = BarInnerRect();
     ::InvalidateRect(m_hWnd, &inner, TRUE);
 }
 
 void CProgressDlg::FlushProgress() {
-    if (!m_bTitlePending) return;
-    const std::string title = FormatProgressTitle(LANGUAGE_CODE, m_pending.name, m_pending.done);
+    if (!m_bTitlePending && !m_bTextPending) return;
+    // The newer of a waiting title text and a waiting progress report names the window.
+    const std::string title = m_bTextPending && (m_bTextIsLatest || !m_bTitlePending)
+                                  ? m_strPendingText
+                                  : FormatProgressTitle(LANGUAGE_CODE, m_pending.name, m_pending.done);
     SetTitleNow(title.c_str());
 }
 
@@ -147,14 +190,9 @@ void CProgressDlg::OnProgress(const StarterProgressInfo& info) {
     m_pending.done = info.done;
     memcpy(m_pending.name, info.name, sizeof info.name);
     m_pending.name[sizeof m_pending.name - 1] = '\0';
-    // Shown at once when the screen was last updated long enough ago, else by the timer.
-    if (::GetTickCount() - m_dwLastTitleTick >= kTitleIntervalMs) {
-        m_bTitlePending = true;
-        FlushProgress();
-    } else if (!m_bTitlePending) {
-        m_bTitlePending = true;
-        ::SetTimer(m_hWnd, kTitleTimer, kTitleIntervalMs, nullptr);
-    }
+    m_bTitlePending = true;
+    m_bTextIsLatest = false;
+    ShowSoon();
 }
 
 RECT CProgressDlg::BarInnerRect() const {
@@ -162,14 +200,20 @@ RECT CProgressDlg::BarInnerRect() const {
     HWND bar = ProgressControl();
     ::GetWindowRect(bar, &control);
     ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&control), 2);
-    const BarRect inner = ::BarInnerRect({control.left, control.top, control.right, control.bottom});
+    const BarRect inner =
+        ::BarInnerRect({control.left, control.top, control.right, control.bottom}, WindowDpi(m_hWnd));
     return {inner.left, inner.top, inner.right, inner.bottom};
 }
 
 void CProgressDlg::PaintBackground(HDC dc) {
-    PaintStretchedBitmap(m_hWnd, dc, IDB_PROGRESS, PROGRESS_BITMAP_WIDTH, PROGRESS_BITMAP_HEIGHT);
-
     const RECT inner = BarInnerRect();
+    // A progress report repaints only the bar, which the fills below cover whole: stretching the
+    // picture there too (loading it, scaling all of it) tripled the cost of that repaint.
+    RECT clip{};
+    const bool barOnly = ::GetClipBox(dc, &clip) == SIMPLEREGION && clip.left >= inner.left &&
+                         clip.top >= inner.top && clip.right <= inner.right && clip.bottom <= inner.bottom;
+    if (!barOnly) PaintStretchedBitmap(m_hWnd, dc, IDB_PROGRESS, PROGRESS_BITMAP_WIDTH, PROGRESS_BITMAP_HEIGHT);
+
     HWND bar = ProgressControl();
     PBRANGE range{};
     ::SendMessageA(bar, PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));

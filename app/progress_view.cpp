@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "ui/dpi.h"
+
 namespace {
 const char* StatusFormat(const std::string& language) {
     return language == "en" ? "Tarmelo Zabaweko Install [%s]" : "Instalator Tarmelo Zabaweko [%s]";
@@ -37,12 +39,21 @@ std::string FormatProgressTitle(const std::string& language, const std::string& 
     return Format(ProgressFormat(language), name, &kilobytes);
 }
 
-BarRect BarInnerRect(const BarRect& control) {
+BarRect BarInnerRect(const BarRect& control, int dpi) {
     const int width = control.right - control.left;
     const int height = control.bottom - control.top;
-    const int dx = width >= 20 ? 2 : 0;
-    const int dy = height >= 13 ? 5 : (height - 3) / 2;
+    const int dx = width >= ScaleToDpi(20, dpi) ? ScaleToDpi(2, dpi) : 0;
+    const int dy = height >= ScaleToDpi(13, dpi) ? ScaleToDpi(5, dpi) : (height - ScaleToDpi(3, dpi)) / 2;
     return {control.left + dx, control.top + dy, control.right - dx, control.bottom - dy};
+}
+
+BarValues ScaleToBar(uint32_t total, uint32_t done) {
+    while (total > 0x7FFFFFFFu) {
+        total >>= 1;
+        done >>= 1;
+    }
+    // A done past the total (never sent by the fetcher) is held at the total, as the control would.
+    return {static_cast<int>(total), static_cast<int>(done < total ? done : total)};
 }
 
 int BarSplit(const BarRect& inner, int lower, int upper, int position) {
@@ -50,4 +61,10 @@ int BarSplit(const BarRect& inner, int lower, int upper, int position) {
     if (range <= 0) return inner.left;
     const long long width = inner.right - inner.left;
     return inner.left + static_cast<int>(width * position / range);
+}
+
+int OffScreenLeft(int virtualScreenLeft, int windowWidth) {
+    // A margin keeps the window's shadow off the screen's edge too.
+    constexpr int kMargin = 100;
+    return virtualScreenLeft - windowWidth - kMargin;
 }

@@ -12,9 +12,15 @@
 // sends the message synchronously (the caller waits for the handler) and returns 1.
 int SendToProgressWindow(UINT message, WPARAM wParam, LPARAM lParam);
 
-// Diagnostic trace: one line per call. Discarded unless the environment variable
-// STARTER_TRACE_FILE names a file, to which lines are then appended.
+// Diagnostic trace: one line per call, handed to g_pfnTraceSink. Any thread.
 void StarterTrace(const std::string& line);
+
+// Where trace lines go. The program's sink is the debugger output (OutputDebugStringA), read
+// with a debugger or DebugView. Never taken from the environment: the program runs elevated,
+// and a path named there would let any program of the user's make it write where it pleases.
+// Only a test program replaces it, before any thread starts.
+using TraceSink = void (*)(const std::string& line);
+extern TraceSink g_pfnTraceSink;
 
 // 0 at start, only ever set to 1: the next close request of the progress window asks nothing.
 extern volatile int g_bCloseWithoutPrompt;

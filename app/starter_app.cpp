@@ -10,6 +10,9 @@
 #include "app/constants.h"
 #include "app/progress_dlg.h"
 #include "framework/semaphore.h"
+#include "platform/dll_search.h"
+#include "platform/download_mark.h"
+#include "platform/file_retry.h"
 #include "platform/opengl_check.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
@@ -50,8 +53,9 @@ GuardResult AcquireGuard(const char* name, std::unique_ptr<CSemaphore>& out) {
 
 void DeletePreinstalledFile() {
     std::string installer;
-    if (ReadTextFile(PREINSTALL_MARKER, installer, -1) && !installer.empty()) {
-        ::DeleteFileA(installer.c_str());
+    // The installer that started this launcher may still be ending, its file still in use.
+    if (ReadTextFile(ProgramFolderFile(PREINSTALL_MARKER), installer, -1) && !installer.empty()) {
+        DeleteFileRetrying(installer);
     }
 }
 
@@ -62,7 +66,9 @@ void DeletePreinstalledFile() {
     ::DeleteFileA(target.c_str());
     std::string self;
     GetProgramPath(self);
-    ::CopyFileA(self.c_str(), target.c_str(), FALSE);
+    // The copy would carry the browser's mark of a downloaded launcher, and Windows would warn
+    // before starting it.
+    if (::CopyFileA(self.c_str(), target.c_str(), FALSE)) RemoveDownloadMark(target);
     ::ShellExecuteA(nullptr, "open", target.c_str(), STAGE_TWO_SWITCH, programFiles.c_str(), SW_SHOWNORMAL);
     ::ExitProcess(0);
 }
@@ -85,14 +91,18 @@ void LaunchClient() {
     GetProgramFolder(root);
     CutLastPathPart(root);
     const std::string client = root + CLIENT_NAME + "/" + CLIENT_NAME + ".exe";
-    const std::string folder = std::string("../") + CLIENT_NAME + "/";
+    // The client's own folder, named in full: the current folder is the starter's to choose.
+    const std::string folder = root + CLIENT_NAME + "/";
     ::ShellExecuteA(nullptr, "open", client.c_str(), CLIENT_ARGUMENTS, folder.c_str(), SW_SHOWNORMAL);
 }
 
 bool RunSingleInstanceGuards() {
-    // Held, taken, until the process ends: it tells later starters that this one runs.
-    static std::unique_ptr<CSemaphore> starterGuard;
+    // Held, taken, until the process is gone: it tells later starters that this one runs. Never
+    // closed by the program (no static object's destructor closes it at exit while a worker may
+    // still be running); the system closes it with the process.
+    std::unique_ptr<CSemaphore> starterGuard;
     if (AcquireGuard(STARTER_GUARD_NAME, starterGuard) != GuardResult::Taken) return false;
+    starterGuard.release();
 
     // Only probed: a running client holds this name, and then the client is simply started again.
     std::unique_ptr<CSemaphore> clientGuard;
@@ -106,6 +116,9 @@ bool RunSingleInstanceGuards() {
 }
 
 BOOL CStarterApp::InitInstance() {
+    // Before anything can load a DLL: the installer runs elevated from the Downloads folder.
+    RestrictDllSearchToSystemFolder();
+
     CStarterCommandLineInfo commandLine;
     ParseCommandLine(commandLine);
 
@@ -117,6 +130,9 @@ BOOL CStarterApp::InitInstance() {
     CProgressDlg window;
     m_pMainWnd = &window;
     window.DoModal();
-    m_pMainWnd = nullptr;
-    return FALSE;
+    // The job's worker is never told and may be reporting right now. Ending the process here,
+    // while the window object still exists, ends the worker before anything it may use goes:
+    // this window, the process-wide values, the runtime's own state. Returning would let the
+    // window and every static object be destroyed while the worker still runs.
+    ::ExitProcess(0);
 }

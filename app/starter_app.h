@@ -21,7 +21,9 @@ public:
 
 class CStarterApp : public CWinApp {
 public:
-    // Runs everything; always false, so no message loop runs and the program ends afterwards.
+    // Runs everything and ends the process (exit code 0) once the progress window has closed, or
+    // returns false when start-up ends early (a second starter, a running client), so that no
+    // message loop runs and the program ends.
     BOOL InitInstance() override;
 };
 

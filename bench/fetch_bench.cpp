@@ -1,18 +1,24 @@
 // The real program shell (start-up and progress window) around a benchmark job instead of the
 // update: it downloads one file from the loopback test server, in turn with a bare WinINet loop
-// that reads into the same buffer size and writes the same file, with FetchFile (one progress
-// report per 10240-byte read, handled by the real window), with FetchFile while no window exists, with a window that takes the reports on another thread and does nothing (the
-// channel's own cost). It writes the times to a results file. bench/fetch.sh runs it and prints the ratios.
+// that reads into the same buffer size and writes the same file, with the same loop sending one
+// report per chunk to a window that returns at once (the floor), with FetchFile (one progress
+// report per 10240-byte read, handled by the real window), with FetchFile while no window exists,
+// and with a window that takes the reports on another thread and does nothing (the channel's own
+// cost). Before that it sends a 256 MiB fetch's worth of reports alone, to the real window and to
+// the idle one. It writes the times to a results file; bench/fetch.sh runs it and prints ratios.
+//
+// With FETCH_BENCH_SINGLE set it makes one FetchFile only and writes its result (bench/resume.sh).
 //
 // Environment: FETCH_BENCH_URL (the file's URL), FETCH_BENCH_HOST (its virtual host),
 // FETCH_BENCH_TARGET (local path), FETCH_BENCH_RESULTS (results file), FETCH_BENCH_ROUNDS
-// (default 3).
+// (default 3), FETCH_BENCH_SINGLE.
 #include <windows.h>
 #include <wininet.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -51,9 +57,12 @@ LARGE_INTEGER Now() {
     return now;
 }
 
-// The peer: what any downloader must do at the least, with the same WinINet calls and buffer.
-// Returns the bytes written, or -1.
-long long BareDownload(const std::string& url, const std::string& host, const std::string& target) {
+// The peer: what any downloader must do at the least, with the same WinINet calls and buffer;
+// with `notify`, also one synchronous report per chunk to that window (the floor any downloader
+// that shows its progress through a window of another thread pays). Returns the bytes written,
+// or -1.
+long long BareDownload(const std::string& url, const std::string& host, const std::string& target,
+                       HWND notify = nullptr) {
     UniqueInternetHandle session(::InternetOpenA("ZURO", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
     if (!session) return -1;
     const std::string header = HostHeaderLine(host);
@@ -66,10 +75,15 @@ long long BareDownload(const std::string& url, const std::string& host, const st
     std::vector<char> buffer(FETCH_CHUNK_BYTES);
     long long total = 0;
     DWORD got = 0;
+    StarterProgressInfo info{};
     while (::InternetReadFile(request.get(), buffer.data(), FETCH_CHUNK_BYTES, &got) && got > 0) {
         DWORD written = 0;
         if (!::WriteFile(file.get(), buffer.data(), got, &written, nullptr) || written != got) return -1;
         total += got;
+        if (notify) {
+            info.done = static_cast<uint32_t>(total);
+            ::SendMessageA(notify, WM_STARTER_PROGRESS, reinterpret_cast<WPARAM>(&info), 0);
+        }
     }
     return total;
 }
@@ -136,10 +150,49 @@ DWORD WINAPI BenchThreadProc(LPVOID parameter) {
 
     GetUpdateServers().primaryHost = host;
     GetUpdateServers().secondaryHost = host;
-    std::vector<double> bare, withWindow, withoutWindow, channelOnly, flush;
+    if (!Environment("FETCH_BENCH_SINGLE").empty()) {
+        // One FetchFile only, for bench/resume.sh, which counts what the server sent.
+        const LARGE_INTEGER start = Now();
+        const int result = FetchFile(target, url, "", -1, 0);
+        if (results) {
+            std::fprintf(results, "single %d %.3f\n", result, Seconds(start, Now()));
+            std::fclose(results);
+        }
+        g_bCloseWithoutPrompt = 1;
+        window->PostMessage(WM_CLOSE);
+        return 0;
+    }
+    std::vector<double> bare, floor, withWindow, withoutWindow, channelOnly, flush;
     IdleReceiver idle;
     long long bytes = 0;
     bool ok = !url.empty() && !target.empty() && results;
+
+    // A report's cost alone, without a transfer: as many reports as a 256 MiB fetch sends, to the
+    // real progress window and to a window that returns at once.
+    const int reports = 256 * 1024 * 1024 / FETCH_CHUNK_BYTES;
+    double toWindow = 0, toIdle = 0;
+    for (int round = 0; ok && round < rounds; ++round) {
+        StarterProgressInfo info{};
+        info.total = 256u * 1024 * 1024;
+        std::strcpy(info.name, "big.bin");
+        LARGE_INTEGER start = Now();
+        for (int i = 0; i < reports; ++i) {
+            info.done = static_cast<uint32_t>(i) * FETCH_CHUNK_BYTES;
+            ::SendMessageA(window->m_hWnd, WM_STARTER_PROGRESS, reinterpret_cast<WPARAM>(&info), 0);
+        }
+        const double w = Seconds(start, Now());
+        start = Now();
+        for (int i = 0; i < reports; ++i) {
+            info.done = static_cast<uint32_t>(i) * FETCH_CHUNK_BYTES;
+            ::SendMessageA(idle.Window()->m_hWnd, WM_STARTER_PROGRESS, reinterpret_cast<WPARAM>(&info), 0);
+        }
+        const double i = Seconds(start, Now());
+        if (round == 0 || w < toWindow) toWindow = w;
+        if (round == 0 || i < toIdle) toIdle = i;
+    }
+    if (results) {
+        std::fprintf(results, "reports %d window %.3f idle %.3f\n", reports, toWindow, toIdle);
+    }
     for (int round = 0; ok && round < rounds; ++round) {
         // Alternating keeps drifts of the machine from favouring one side.
         LARGE_INTEGER start = Now();
@@ -156,6 +209,11 @@ DWORD WINAPI BenchThreadProc(LPVOID parameter) {
             flush.push_back(Seconds(start, Now()));
         }
         ::DeleteFileA((target + ".bare").c_str());
+
+        start = Now();
+        ok = ok && BareDownload(url, host, target + ".floor", idle.Window()->m_hWnd) == bytes;
+        floor.push_back(Seconds(start, Now()));
+        ::DeleteFileA((target + ".floor").c_str());
 
         start = Now();
         ok = ok && FetchFile(target, url, "", -1, 0) == kFetchOk;
@@ -177,17 +235,18 @@ DWORD WINAPI BenchThreadProc(LPVOID parameter) {
         ::DeleteFileA(target.c_str());
 
         if (results) {
-            std::fprintf(results, "round %d bare %.3f window %.3f nowindow %.3f channel %.3f flush %.3f\n",
+            std::fprintf(results, "round %d bare %.3f window %.3f nowindow %.3f channel %.3f flush %.3f floor %.3f\n",
                          round + 1, bare.back(), withWindow.back(), withoutWindow.back(), channelOnly.back(),
-                         flush.back());
+                         flush.back(), floor.back());
         }
     }
     if (results) {
         std::fprintf(results, "bytes %lld\n", bytes);
-        std::fprintf(results, "median bare %.3f window %.3f nowindow %.3f channel %.3f flush %.3f\n",
-                     Median(bare), Median(withWindow), Median(withoutWindow), Median(channelOnly), Median(flush));
-        std::fprintf(results, "best bare %.3f window %.3f nowindow %.3f channel %.3f flush %.3f\n", Best(bare),
-                     Best(withWindow), Best(withoutWindow), Best(channelOnly), Best(flush));
+        std::fprintf(results, "median bare %.3f window %.3f nowindow %.3f channel %.3f flush %.3f floor %.3f\n",
+                     Median(bare), Median(withWindow), Median(withoutWindow), Median(channelOnly), Median(flush),
+                     Median(floor));
+        std::fprintf(results, "best bare %.3f window %.3f nowindow %.3f channel %.3f flush %.3f floor %.3f\n",
+                     Best(bare), Best(withWindow), Best(withoutWindow), Best(channelOnly), Best(flush), Best(floor));
         std::fprintf(results, "%s\n", ok ? "ok" : "failed");
         std::fclose(results);
     }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "update/pack_reader.h"
+#include "update/safe_name.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     StdioInput input(archive);
     StdioOutput output(argv[2]);
-    const PackResult result = ReadPackArchive(input, output, std::string(argv[2]).size());
+    const PackResult result = ReadPackArchive(input, output, std::string(argv[2]).size(), kAnyAnsiCodePage);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     std::fclose(archive);
     std::printf("result %d seconds %.3f\n", static_cast<int>(result), elapsed.count());

@@ -33,7 +33,7 @@ void CWinApp::ParseCommandLine(CCommandLineInfo& info) const {
 
 CWinApp* GetApp() { return g_pApp; }
 
-CWnd* GetMainWnd() { return g_pApp ? g_pApp->m_pMainWnd : nullptr; }
+CWnd* GetMainWnd() { return g_pApp ? g_pApp->m_pMainWnd.load() : nullptr; }
 
 std::string GetAppName() { return g_pApp && !g_pApp->m_strAppName.empty() ? g_pApp->m_strAppName : GetApplicationName(); }
 

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <string>
 
 #include "framework/window.h"
@@ -31,7 +32,8 @@ public:
 
     HINSTANCE m_hInstance = nullptr;
     std::string m_strAppName;        // the executable's file name without extension
-    CWnd* m_pMainWnd = nullptr;      // written on the main thread before any worker starts
+    // Written on the main thread, read by workers (the report channel): published atomically.
+    std::atomic<CWnd*> m_pMainWnd{nullptr};
 };
 
 CWinApp* GetApp();

@@ -1,6 +1,6 @@
 // The history file as read at the start of a pass: the input is written to a file and read back
 // by LoadHistory, and by the buffered line reader the manifest pass uses; both must give the same
-// normalised "file:" lines, and neither may keep a line past the longest.
+// prepared, non-empty lines, and neither may keep a line past the longest.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -24,9 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(!entry.empty());
         FUZZ_CHECK(entry.find('\n') == std::string::npos);
         std::string again = entry;
-        NormaliseManifestLine(again);
+        PrepareManifestLine(again);
         FUZZ_CHECK(again == entry);
-        FUZZ_CHECK(ParseManifestLine(entry).directive == ManifestDirective::File);
         FUZZ_CHECK(entry.size() <= kLongestTextLine);
     }
 
@@ -36,9 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string line;
     while (reader->ReadLine(line)) {
         FUZZ_CHECK(line.size() <= kLongestTextLine);
-        FUZZ_CHECK(!reader->LastLineTooLong() || line.empty());
-        NormaliseManifestLine(line);
-        if (ParseManifestLine(line).directive == ManifestDirective::File) lines.push_back(line);
+        // A line that cannot be held is the history's to drop, and the pass's to judge by its start.
+        if (reader->LastLineTooLong()) continue;
+        PrepareManifestLine(line);
+        if (!line.empty()) lines.push_back(line);
     }
     FUZZ_CHECK(lines == entries);
     return 0;

@@ -35,7 +35,7 @@ public:
 
     bool Open(const std::string& name) override {
         FUZZ_CHECK(!m_open);
-        FUZZ_CHECK(IsSafeRelativeName(name, m_folderLength));
+        FUZZ_CHECK(IsSafeRelativeName(name, m_folderLength, kAnyAnsiCodePage));
         FUZZ_CHECK(name.find('\0') == std::string::npos);
         m_failOpen = name.front() == 'o';
         m_failWrite = name.front() == 'w';
@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t folderLength = size > 0 ? data[0] : 0;
     MemoryInput input(data, size);
     CheckingOutput output(folderLength);
-    const PackResult result = ReadPackArchive(input, output, folderLength);
+    const PackResult result = ReadPackArchive(input, output, folderLength, kAnyAnsiCodePage);
     // Whatever the outcome, no entry is left open.
     FUZZ_CHECK(!output.IsOpen());
     if (size == 0) FUZZ_CHECK(result == PackResult::NoLeadingByte);

@@ -6,10 +6,13 @@
 #include "app/constants.h"
 #include "app/report_channel.h"
 #include "install/install_layout.h"
+#include "platform/folder_rights.h"
 #include "platform/folders.h"
 #include "platform/registry.h"
 #include "resources/resource.h"
 #include "ui/background.h"
+#include "ui/dpi.h"
+#include "ui/window_look.h"
 
 std::string g_strBrowseFolder;
 
@@ -22,8 +25,13 @@ constexpr COLORREF kLabelText = RGB(235, 225, 200);
 
 constexpr char kSubfolderText[] = "\\Tarmelo Zabaweko\\Bazaro";
 
-void ResizeKeepingPosition(HWND control, int width, int height) {
-    ::SetWindowPos(control, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+// The sizes are pixels at 96 DPI, where the page's field in the artwork has them. The dialog
+// itself grows with the screen's density (its units follow the font), so the edits grow alike:
+// unscaled, at 150 % the text would be clipped and the edits would no longer cover the field.
+void ResizeKeepingPosition(HWND control, int widthAt96, int heightAt96) {
+    const int dpi = WindowDpi(control);
+    ::SetWindowPos(control, nullptr, 0, 0, ScaleToDpi(widthAt96, dpi), ScaleToDpi(heightAt96, dpi),
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 bool Exists(const std::string& path) { return ::PathFileExistsA(path.c_str()) != FALSE; }
@@ -78,13 +86,14 @@ BOOL CFolderProposition::OnInitDialog() {
         edit->SetForeColor(kSkinText);
     }
     for (CSkinnedButton* button : {&m_btnBrowse, &m_btnOK, &m_btnCancel}) button->SetColors(kSkinText, kSkinFace);
-    // The edits are 5 pixels less tall than the size given above, so the text sits in the
-    // middle of the painted field.
+    // The edits are 5 pixels (at 96 DPI) less tall than the size given above, so the text sits in
+    // the middle of the painted field.
+    const int shortening = ScaleToDpi(5, WindowDpi(m_hWnd));
     for (CSkinnedEdit* edit : {&m_editBaseFolder, &m_editSubfolder}) {
         RECT rect{};
         ::GetWindowRect(edit->m_hWnd, &rect);
         ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&rect), 2);
-        rect.bottom -= 5;
+        rect.bottom -= shortening;
         ::MoveWindow(edit->m_hWnd, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, TRUE);
     }
     return TRUE;
@@ -158,8 +167,12 @@ void CFolderProposition::OnBrowse() {
 
 // The failure message is owned by the page, so "Dalej >" cannot be pressed again while it is up.
 void CFolderProposition::OnConfirm() {
-    std::string tree = GetDlgItemText(IDC_BASE_FOLDER) + PRODUCT_SUBFOLDER + "\\";
-    if (!Exists(tree)) CreateFolderChain(FolderChainProbe(tree));
+    const std::string base = GetDlgItemText(IDC_BASE_FOLDER);
+    std::string tree = base + PRODUCT_SUBFOLDER + "\\";
+    if (!Exists(tree)) {
+        CreateProductFolder(base);
+        CreateFolderChain(FolderChainProbe(tree));
+    }
     if (!Exists(tree)) {
         AppMessageBox(m_hWnd, MSG_CANNOT_CREATE_FOLDER, MB_OK);
         return;
@@ -171,6 +184,18 @@ void CFolderProposition::OnConfirm() {
         return;
     }
     CDialog::OnOK();
+}
+
+void CreateProductFolder(const std::string& baseFolder) {
+    // base + "\Tarmelo Zabaweko": the folder the launcher, elevated, runs programs from.
+    std::string product = baseFolder + PRODUCT_FOLDER;
+    product.pop_back();
+    if (Exists(product)) {
+        StarterTrace("product folder exists, its rights are left as they are: " + product);
+        return;
+    }
+    CreateFolderChain(FolderChainProbe(baseFolder));
+    if (!CreateProtectedFolder(product)) StarterTrace("product folder not created with its rights: " + product);
 }
 
 int BrowseForBaseFolder(std::string& folder) {

@@ -46,3 +46,9 @@ extern std::string g_strBrowseFolder;
 // folder (folder = its path), 0 when the picker was cancelled (folder unchanged). A choice that
 // is not a folder gets "Wybierz folder." and the picker again.
 int BrowseForBaseFolder(std::string& folder);
+
+// Makes the base folder (with its parents) and in it the product folder "Tarmelo Zabaweko" with
+// rights only administrators can change (CreateProtectedFolder). A product folder that exists
+// keeps its rights; a trace line says so. Nothing is shown to the user: a folder that could not
+// be made fails the page's own check afterwards.
+void CreateProductFolder(const std::string& baseFolder);

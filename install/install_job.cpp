@@ -10,9 +10,11 @@
 
 #include "app/report_channel.h"
 #include "framework/app.h"
+#include "install/apps_entry_win.h"
 #include "install/folder_proposition.h"
 #include "install/install_layout.h"
 #include "install/start_page.h"
+#include "platform/download_mark.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
 #include "platform/shell_link.h"
@@ -34,7 +36,12 @@ void ShowMessage(const std::string& text) { AppMessageBox(nullptr, text, MB_OK);
 // target, a full disk), the same file from the update servers with the progress window on
 // screen. True when it is there.
 bool PlaceLauncher(const std::string& installer, const std::string& launcher) {
-    if (::CopyFileA(installer.c_str(), launcher.c_str(), FALSE)) return true;
+    if (::CopyFileA(installer.c_str(), launcher.c_str(), FALSE)) {
+        // The copy carries the browser's mark over from the downloaded installer; left on, it
+        // would make Windows warn before every start of the game.
+        RemoveDownloadMark(launcher);
+        return true;
+    }
 
     // The window lies off screen during the install; the transfer is worth watching.
     if (CWnd* window = GetMainWnd()) window->CenterWindow();
@@ -119,10 +126,16 @@ DWORD WINAPI InstallThreadProc(LPVOID) {
         if (page->m_bDesktopShortcut) CreateDesktopShortcut(layout.launcher);
         if (page->m_bStartMenu) CreateStartMenuShortcuts(layout.launcher);
         if (page->m_bStartPage) ApplyStartPageOffer();
+        // Apps & features lists the product from here. A failure is traced and costs only the
+        // entry: the installation itself is complete.
+        RegisterAppsEntry(layout);
 
         // The launcher deletes this installer (named in the marker) and goes on as the launcher.
+        // Shown normally: Windows applies the start's show mode to the launcher's first window,
+        // the progress window of its first download (or the OpenGL warning), which a hidden
+        // start would keep out of sight for ever.
         ::ShellExecuteA(nullptr, "open", layout.launcher.c_str(), "/delpreinstal", layout.launcherFolder.c_str(),
-                        SW_HIDE);
+                        SW_SHOWNORMAL);
         return CloseProgressWindow();
     }
 }

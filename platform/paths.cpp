@@ -5,13 +5,13 @@
 
 namespace {
 
-// The application name resolved against the current folder. Refuses results that do not fit a
-// MAX_PATH buffer instead of truncating them.
-bool ResolveInCurrentFolder(std::string& full) {
-  const std::string name = GetApplicationName();
-  if (name.empty()) return false;
+// The executable's full path as the system loaded it. The current folder is not consulted: the
+// program runs elevated, and whoever starts it chooses the current folder, so a folder of
+// someone else's choosing must never decide which marker it reads or which copy it installs.
+// Refuses a path that filled the whole buffer, since it was cut short.
+bool ResolveExecutable(std::string& full) {
   char buffer[MAX_PATH];
-  const DWORD length = GetFullPathNameA(name.c_str(), MAX_PATH, buffer, nullptr);
+  const DWORD length = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
   if (length == 0 || length > LONGEST_PATH) return false;
   full.assign(buffer, length);
   return true;
@@ -29,16 +29,20 @@ std::string GetApplicationName() {
 
 void GetProgramPath(std::string& out) {
   out.clear();
-  std::string full;
-  if (!ResolveInCurrentFolder(full)) return;
-  full += ".exe";
-  if (full.size() <= LONGEST_PATH) out = full;
+  ResolveExecutable(out);
 }
 
 void GetProgramFolder(std::string& out) {
   std::string full;
-  if (ResolveInCurrentFolder(full)) out = RemoveNamePart(full);
+  if (ResolveExecutable(full)) out = RemoveNamePart(full);
   if (!out.empty() && !EndsWithSeparator(out)) out += '/';
+}
+
+std::string ProgramFolderFile(const char* name) {
+  std::string folder;
+  GetProgramFolder(folder);
+  // A bare name would be looked up in the current folder, the very thing to avoid.
+  return folder.empty() ? std::string() : folder + name;
 }
 
 bool GetSpecialFolder(std::string& out, int folderId) {

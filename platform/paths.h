@@ -1,6 +1,6 @@
 // The program's own location, the shell's special folders and the history folder. The program
-// finds itself through the current folder, not through where its executable lies: every way the
-// launcher is started makes its own folder the current one.
+// finds itself, and its marker files, through where its executable lies, never through the
+// current folder: it runs elevated, and the current folder is whatever its starter chose.
 #pragma once
 
 #include <string>
@@ -11,13 +11,17 @@
 // message box without its own. Empty when the module name cannot be read. Any thread.
 std::string GetApplicationName();
 
-// out = current folder + application name + ".exe"; empty when that cannot be formed or would be
-// longer than LONGEST_PATH. Any thread.
+// out = the full path of the running executable (GetModuleFileNameA); empty when it cannot be
+// read or would be longer than LONGEST_PATH. Any thread.
 void GetProgramPath(std::string& out);
 
-// out = the current folder, ending in a separator. When it cannot be formed, out keeps its value
-// and only gets a "/" appended if it is not empty and lacks a final separator. Any thread.
+// out = the executable's folder, ending in a separator. When it cannot be formed, out keeps its
+// value and only gets a "/" appended if it is not empty and lacks a final separator. Any thread.
 void GetProgramFolder(std::string& out);
+
+// The program's folder + name: where the marker files beside the executable live. Empty when
+// the folder cannot be formed, so that no file of the current folder is taken instead. Any thread.
+std::string ProgramFolderFile(const char* name);
 
 // True and out = the shell folder `folderId` (a CSIDL_ value; created when missing), or false
 // and out unchanged.

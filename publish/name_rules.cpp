@@ -18,7 +18,7 @@ std::string StepProblem(std::string_view step) {
     return "has a part starting with \".\" (" + Quoted(step) +
            "): such names are reserved for the publisher's own files, which the mirrors do not serve";
   if (step.back() == '.') return "has a part ending in \".\" (" + Quoted(step) + "), which Windows drops";
-  if (IsWindowsDeviceName(step)) return "has a part that Windows reads as a device (" + Quoted(step) + ")";
+  if (IsWindowsDeviceName(step, kAnyAnsiCodePage)) return "has a part that Windows reads as a device (" + Quoted(step) + ")";
   return {};
 }
 

@@ -14,7 +14,14 @@ bool PaintStretchedBitmap(HWND dialog, HDC dc, int bitmapId, int sourceWidth, in
     }
     UniqueDC memory(::CreateCompatibleDC(dc));
     ScopedSelectObject select(memory.get(), bitmap.get());
+    // Above 96 DPI the picture is enlarged: averaged, it stays smooth, where the default mode
+    // repeats pixels into blocks (and, shrinking, lets dark pixels swallow light ones).
+    const int previousMode = ::SetStretchBltMode(dc, HALFTONE);
+    POINT previousOrigin{};
+    ::SetBrushOrgEx(dc, 0, 0, &previousOrigin);
     ::StretchBlt(dc, 0, 0, client.right - client.left, client.bottom - client.top, memory.get(), 0, 0, sourceWidth,
                  sourceHeight, SRCCOPY);
+    ::SetBrushOrgEx(dc, previousOrigin.x, previousOrigin.y, nullptr);
+    if (previousMode) ::SetStretchBltMode(dc, previousMode);
     return true;
 }

@@ -1,5 +1,7 @@
 #include "ui/skinned_edit.h"
 
+#include "ui/window_look.h"
+
 CSkinnedEdit::CSkinnedEdit()
     : m_brBackground(::CreateSolidBrush(::GetSysColor(COLOR_BTNFACE))),
       m_crBackground(::GetSysColor(COLOR_BTNFACE)),
@@ -9,6 +11,9 @@ CSkinnedEdit::CSkinnedEdit()
 CSkinnedEdit::~CSkinnedEdit() = default;
 
 void CSkinnedEdit::SetBackColor(COLORREF color) {
+    // With a visual style (Windows 10, 11) the edit would draw the style's border around the
+    // skin's colours; the skin is drawn for the plain look.
+    if (m_hWnd) DropVisualStyle(m_hWnd);
     m_crBackground = color;
     m_brBackground.reset(::CreateSolidBrush(color));
     RedrawNow();

@@ -12,7 +12,8 @@ public:
     CSkinnedEdit();
     ~CSkinnedEdit() override;
 
-    // Stores the colour, replaces the background brush and repaints the control at once.
+    // Stores the colour, replaces the background brush and repaints the control at once; the
+    // control is drawn without the visual style from then on.
     void SetBackColor(COLORREF color);
     // Stores the text colour and repaints the control at once.
     void SetForeColor(COLORREF color);

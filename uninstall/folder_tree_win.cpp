@@ -6,6 +6,7 @@
 #include "framework/window.h"
 #include "platform/handles.h"
 #include "uninstall/folder_tree.h"
+#include "uninstall/removal_rules.h"
 
 namespace {
 
@@ -19,22 +20,44 @@ bool EntryGone(const std::string& path) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
+// Windows refuses to delete a read-only file or folder; the user has asked for the product to
+// go, and a message about a file that nothing holds would come back after every OK. Links are
+// removed elsewhere and never reach here.
+void ClearReadOnly(const std::string& path) {
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY)) return;
+    ::SetFileAttributesA(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+}
+
 // A user who deletes a blocked entry himself while the message is up has removed the cause
 // too; insisting on a file that is no longer there would keep the job in its loop for ever.
-bool DeleteFileEntry(const std::string& path) { return ::DeleteFileA(path.c_str()) || EntryGone(path); }
+bool DeleteFileEntry(const std::string& path) {
+    ClearReadOnly(path);
+    return ::DeleteFileA(path.c_str()) || EntryGone(path);
+}
 
-bool RemoveFolderEntry(const std::string& path) { return ::RemoveDirectoryA(path.c_str()) || EntryGone(path); }
+bool RemoveFolderEntry(const std::string& path) {
+    ClearReadOnly(path);
+    return ::RemoveDirectoryA(path.c_str()) || EntryGone(path);
+}
+
+// The listing's reparse tag is only meaningful for a reparse point, and an implementation that
+// leaves the field alone (Wine) must not hand over a stale tag of an earlier entry.
+void ClearReparseTag(WIN32_FIND_DATAA& data) { data.dwReserved0 = 0; }
+
+bool IsLink(const WIN32_FIND_DATAA& data) { return IsLinkEntry(data.dwFileAttributes, data.dwReserved0); }
 
 bool ForEachEntry(const std::string& folder, const std::function<bool(const FolderTreeEntry&)>& visit) {
-    WIN32_FIND_DATAA data;
+    WIN32_FIND_DATAA data{};
     UniqueFindHandle listing(::FindFirstFileA((folder + "*.*").c_str(), &data));
     if (!listing) return false;
     do {
         // The attributes come from the listing, before anything is opened: opening a link
         // would already land in its target.
         const FolderTreeEntry entry{data.cFileName, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
-                                    (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0};
+                                    IsLink(data)};
         if (!visit(entry)) break;
+        ClearReparseTag(data);
     } while (::FindNextFileA(listing.get(), &data));
     return true;
 }
@@ -63,6 +86,20 @@ const FolderTreeOps& DiskOps() {
 
 int RemoveFolderTree(const std::string& folder, bool executablesOnly) {
     return RemoveFolderTreeWith(folder, executablesOnly, DiskOps());
+}
+
+bool IsFolderLink(const std::string& folder) {
+    std::string path = folder;
+    while (path.size() > 3 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
+    WIN32_FIND_DATAA data{};
+    UniqueFindHandle found(::FindFirstFileA(path.c_str(), &data));
+    return found && IsLink(data);
+}
+
+bool RemoveRootLink(const std::string& folder) {
+    std::string path = folder;
+    while (path.size() > 3 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
+    return RemoveLinkItself(path) || EntryGone(path);
 }
 
 bool RemoveLinkItself(const std::string& path) {

@@ -10,6 +10,15 @@
 // counts as removed. Returns the number of files met, or PROGRAM_STILL_RUNNING.
 int RemoveFolderTree(const std::string& folder, bool executablesOnly);
 
+// True when the folder (with or without its final "\") is itself a junction or symbolic link
+// (IsLinkEntry), judged from its parent's listing without following it. The roots of the
+// uninstall lie in folders the user may write to, so any of them may be such a link.
+bool IsFolderLink(const std::string& folder);
+
+// RemoveLinkItself for a root folder given with or without its final "\"; also true when the
+// link is gone already.
+bool RemoveRootLink(const std::string& folder);
+
 // Deletes the junction or symbolic link at `path` itself. True when it is gone; false, with
 // nothing deleted, unless the system shows that the removal can only reach the link and not
 // what it points at.

@@ -8,6 +8,14 @@ bool IsExecutableName(std::string_view name) {
     return found != std::string_view::npos && found + 4 == name.size();
 }
 
+bool IsLinkEntry(std::uint32_t attributes, std::uint32_t reparseTag) {
+    constexpr std::uint32_t kReparsePoint = 0x400;          // FILE_ATTRIBUTE_REPARSE_POINT
+    constexpr std::uint32_t kMountPointTag = 0xA0000003u;   // IO_REPARSE_TAG_MOUNT_POINT
+    constexpr std::uint32_t kSymbolicLinkTag = 0xA000000Cu;  // IO_REPARSE_TAG_SYMLINK
+    if (!(attributes & kReparsePoint)) return false;
+    return reparseTag == kMountPointTag || reparseTag == kSymbolicLinkTag || reparseTag == 0;
+}
+
 std::string RemovalStatusText(std::string_view name) {
     std::string text = "Usuwanie ";
     text.append(name);
@@ -37,9 +45,11 @@ std::string ComposeUninstallBatch(std::string_view programFiles) {
     std::string batch(programFiles);
     batch += UNINSTALL_BATCH_NAME;
 
+    // "/f" deletes a read-only copy too (a copy of a read-only launcher is read-only), which a
+    // plain del refuses for ever.
     std::string text = ":label1\n";
-    text += "\tdel \"" + copy + "\"\n";
+    text += "\tdel /f \"" + copy + "\"\n";
     text += "\tif exist \"" + copy + "\" goto label1\n";
-    text += "del \"" + batch + "\"\n";
+    text += "del /f \"" + batch + "\"\n";
     return text;
 }

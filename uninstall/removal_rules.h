@@ -3,6 +3,7 @@
 // Pure text work, no file system.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,14 @@ inline constexpr char UNINSTALL_BATCH_NAME[] = "\\tarmelouninstall_aux.bat";
 // "gra.exe" yes; "GRA.EXE", "a.exe.exe", "a.exec" no.
 bool IsExecutableName(std::string_view name);
 
+// True when a listed entry is a link whose target is not ours: a reparse point (attribute
+// 0x400) tagged as a junction (IO_REPARSE_TAG_MOUNT_POINT) or a symbolic link
+// (IO_REPARSE_TAG_SYMLINK). Other reparse points, such as the placeholders of a documents
+// folder kept in the cloud or deduplicated files, are ordinary files and folders to delete.
+// A reparse point whose tag the listing did not give (0, which no real tag is; Wine fills none
+// in) counts as a link: what cannot be told apart is never followed.
+bool IsLinkEntry(std::uint32_t attributes, std::uint32_t reparseTag);
+
 // The progress-window title while one entry is being removed: "Usuwanie " + name + "...".
 std::string RemovalStatusText(std::string_view name);
 
@@ -28,6 +37,6 @@ std::string BlockedRemovalMessage(std::string_view path, bool isFolder);
 std::vector<std::string> DesktopLinkNames();
 
 // The batch text, with "\n" line ends (text-mode writing makes them CR LF): it retries
-// deleting programFiles + "\tarmelodeinstaler.exe" until that succeeds, then deletes
+// deleting programFiles + "\tarmelodeinstaler.exe" (read-only or not) until that succeeds, then deletes
 // programFiles + "\tarmelouninstall_aux.bat", itself. programFiles has no trailing separator.
 std::string ComposeUninstallBatch(std::string_view programFiles);

@@ -8,6 +8,7 @@
 
 #include "app/report_channel.h"
 #include "framework/window.h"
+#include "install/apps_entry.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "platform/text_file.h"
@@ -22,6 +23,19 @@ void ShowStep(const std::string& text) {
 }
 
 void WaitForOk(const std::string& message) { AppMessageBox(nullptr, message, MB_OK, g_strUninstallCaption.c_str()); }
+
+// The Start-menu and history folders (ending in "\") lie where the user may write, so either
+// may have been made a junction or symbolic link to anything on the disk. Such a root is removed
+// as a link, the link itself and nothing behind it; its removal, like the folder's, is tried
+// once and not insisted on.
+void RemoveUserWritableRoot(const std::string& folder) {
+    if (IsFolderLink(folder)) {
+        RemoveRootLink(folder);
+        return;
+    }
+    RemoveFolderTree(folder, false);
+    ::RemoveDirectoryA(folder.c_str());
+}
 
 // Returns the desktop folder with its trailing separator, empty when it cannot be looked up
 // (the links are then left alone).
@@ -42,8 +56,7 @@ void RemoveStartMenuFolder(const std::string& desktop) {
     if (GetSpecialFolder(folder, CSIDL_PROGRAMS)) {
         folder += "\\";
         folder += UNINSTALL_PRODUCT_NAME;
-        RemoveFolderTree(folder + "\\", false);
-        ::RemoveDirectoryA(folder.c_str());
+        RemoveUserWritableRoot(folder + "\\");
     } else {
         // Nothing was formed; the trace then repeats the desktop folder.
         folder = desktop;
@@ -55,6 +68,8 @@ void RemoveStartMenuFolder(const std::string& desktop) {
 // deleted; the pass deletes every other one on the way.
 void WaitUntilProgramsClosed(const std::string& productFolder) {
     StarterTrace("basepath: " + productFolder);
+    // A product folder that is a link holds no program of ours.
+    if (IsFolderLink(productFolder)) return;
     while (RemoveFolderTree(productFolder, true) == PROGRAM_STILL_RUNNING) {
         WaitForOk(
             "Co najmniej jeden z programów nie został zamknięty. Zamknij go i naciśnij OK aby kontynuować "
@@ -64,20 +79,33 @@ void WaitUntilProgramsClosed(const std::string& productFolder) {
 
 void RemoveHistoryFolder() {
     ShowStep("Usuwanie archiwalnych zapisów ...");
-    RemoveFolderTree(GetHistoryFolder(), false);
-    ::RemoveDirectoryA(GetHistoryFolder().c_str());
+    RemoveUserWritableRoot(GetHistoryFolder());
 }
 
 // False only if the tree removal gave up, which it never does while its messages offer nothing
 // but OK; the check stays so that giving the messages a way out cannot end in a false success.
 bool RemoveProductFolder(const std::string& productFolder) {
     ShowStep("Usuwanie plików danych...");
+    if (IsFolderLink(productFolder)) {
+        // Insisted on like any folder of ours, but only the link itself ever goes.
+        while (!RemoveRootLink(productFolder)) WaitForOk(BlockedRemovalMessage(productFolder, true));
+        return true;
+    }
     if (RemoveFolderTree(productFolder, false) < 0) return false;
     // The existence test is repeated: a folder the user deleted himself is as good as removed.
     while (::PathFileExistsA(productFolder.c_str()) && !::RemoveDirectoryA(productFolder.c_str())) {
         WaitForOk(BlockedRemovalMessage(productFolder, true));
     }
     return true;
+}
+
+// Apps & features stops listing the product. Failing that, the entry stays behind, pointing at
+// a launcher that is gone; that is traced and the job goes on.
+void RemoveAppsEntry() {
+    const LONG removed = ::RegDeleteKeyA(HKEY_LOCAL_MACHINE, APPS_ENTRY_KEY);
+    if (removed != ERROR_SUCCESS && removed != ERROR_FILE_NOT_FOUND) {
+        StarterTrace("apps entry: removing the key failed, error " + std::to_string(removed));
+    }
 }
 
 // The batch waits for this process to end, deletes the uninstaller copy and then itself. A
@@ -115,6 +143,7 @@ DWORD WINAPI UninstallThreadProc(LPVOID) {
         return 0;
     }
 
+    RemoveAppsEntry();
     ShowStep("Kończenie deinstalacji...");
     WaitForOk("Deinstalacja została zakończona sukcesem.");
     StartSelfRemoval(programFiles);

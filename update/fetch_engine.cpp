@@ -1,7 +1,6 @@
 #include "update/fetch_engine.h"
 
 #include <cstring>
-#include <optional>
 #include <utility>
 
 namespace {
@@ -43,40 +42,17 @@ private:
     bool m_bOwned = false;
 };
 
-// What a signed file must come out as: counts its bytes against the signed size and hashes them.
-class SignedCheck : public InflatedBytesObserver {
-public:
-    SignedCheck(FetchHash& hash, const FileDigest& expected)
-        : m_hash(hash), m_expected(expected), m_size(expected.size), m_started(hash.Start()) {}
-    bool Take(const void* data, std::size_t size) override {
-        return m_started && m_size.Take(size) && m_hash.Add(data, size);
-    }
-    bool Matches() {
-        Sha256Digest digest;
-        return m_started && m_size.Complete() && m_hash.Finish(digest) && digest == m_expected.sha256;
-    }
-
-private:
-    FetchHash& m_hash;
-    const FileDigest& m_expected;
-    SignedSizeGuard m_size;
-    bool m_started;
-};
-
-bool IsGzipStart(const unsigned char* bytes, std::size_t length) {
-    return length >= 2 && bytes[0] == 0x1F && bytes[1] == 0x8B;
-}
-
 }  // namespace
 
 FetchEngine::FetchEngine(FetchTransport& transport, FetchFiles& files, FetchObserver& observer, FetchClock& clock,
-                         const UpdateServers& servers, int& useSecondary)
+                         const UpdateServers& servers, int& useSecondary, const FetchLimits& limits)
     : m_transport(transport),
       m_files(files),
       m_observer(observer),
       m_clock(clock),
       m_servers(servers),
       m_useSecondary(useSecondary),
+      m_limits(limits),
       m_buffer(FETCH_CHUNK_BYTES) {}
 
 FetchResult FetchEngine::Fetch(const std::string& localPath, const std::string& primaryUrl,
@@ -130,6 +106,7 @@ FetchResult FetchEngine::Attempt(const std::string& localPath, const std::string
     request.url = onSecondary ? secondaryUrl : primaryUrl;
     request.hostHeader = HostHeaderLine(onSecondary ? m_servers.secondaryHost : m_servers.primaryHost);
     request.connectTimeoutMs = secondaryUrl.empty() ? FETCH_CONNECT_TIMEOUT_ALONE_MS : FETCH_CONNECT_TIMEOUT_MS;
+    request.receiveTimeoutMs = m_limits.receiveTimeoutMs;
     FetchAnswer answer;
     RequestGuard open(m_transport);
     const FetchOpen opened = m_transport.Open(request, answer);
@@ -143,71 +120,71 @@ FetchResult FetchEngine::Attempt(const std::string& localPath, const std::string
 
     StarterProgressInfo info{};
     info.total = answer.length;
-    info.done = 0;
     std::strncpy(info.name, name.c_str(), sizeof info.name - 1);
     info.tag = tag;
-    m_observer.Progress(info);
-
-    unsigned long long received = 0;
-    std::size_t filled = 0;  // bytes of the chunk being gathered in the buffer
+    unsigned long long held = 0;  // bytes in the transfer file
     // A signed file whose body is not gzip is checked as it is written; a gzip one while it is
-    // inflated. The first chunk tells which, as the head read below does.
-    std::optional<SignedCheck> plainCheck;
-    TransferPace pace(m_clock.NowMs());
+    // inflated. Its first bytes tell which, as the head read below does.
+    std::optional<SignedFileCheck> plainCheck;
     for (;;) {
-        std::size_t got = 0;
-        const FetchRead read = m_transport.Read(m_buffer.data() + filled, FETCH_CHUNK_BYTES - filled, got);
-        if (read == FetchRead::kReset) {
-            // Start the whole fetch over on the same server, a bounded number of times.
-            m_transport.Close();
+        info.done = static_cast<uint32_t>(held);
+        m_observer.Progress(info);
+        bool cut = false;
+        const FetchResult received = ReceiveBody(info, held, cut, expected, plainCheck);
+        if (received != kFetchOk) return received;
+        if (!cut) break;
+
+        // Cut before its length arrived. Under Wine a reset right after the last bytes in the
+        // socket reads as a normal end, and a player's router can do the same, so both count.
+        m_transport.Close();
+        if (!m_budget.TakeRestart(request.url, held)) return kFetchFailed;
+        m_clock.Sleep(FETCH_RESET_PAUSE_MS);
+        if (held == 0) {
+            // Nothing worth keeping: the whole fetch over, as it always was.
             transfer.Discard();
-            if (!m_budget.TakeResetRestart()) return kFetchFailed;
-            m_clock.Sleep(FETCH_RESET_PAUSE_MS);
             next = Next::kRestart;
             return kFetchFailed;
         }
-        if (read == FetchRead::kFailed) {
-            // Another failure: wait and read again, for a bounded time.
-            if (!m_budget.MayRetryRead(m_clock.NowMs())) return kFetchFailed;
-            m_clock.Sleep(FETCH_READ_RETRY_PAUSE_MS);
+        // The rest only, from the same server with the same host header.
+        m_observer.Status("otwieranie " + primaryUrl);
+        request.rangeFrom = held;
+        answer = FetchAnswer();
+        const FetchOpen reopened = m_transport.Open(request, answer);
+        if (reopened == FetchOpen::kNoSession) return kFetchNoSession;
+        if (reopened == FetchOpen::kOpened && answer.hasLength && answer.status == 206 &&
+            IsResumeRange(answer.contentRange, held, info.total) && answer.length == info.total - held) {
             continue;
         }
-        if (read == FetchRead::kData) {
-            m_budget.ReadSucceeded();
-            // Too slow to be a transfer worth waiting for: a broken one, on the same server.
-            if (!pace.Received(m_clock.NowMs(), static_cast<unsigned>(got))) return kFetchFailed;
-            filled += got;
-            if (filled < FETCH_CHUNK_BYTES) continue;
+        if (reopened == FetchOpen::kOpened && answer.hasLength && answer.status == 200) {
+            // The whole file again (a server that ignores ranges): taken from its start.
+            if (!m_files.RewindTransfer()) return kFetchLocalFile;
+            held = 0;
+            plainCheck.reset();
+            info.total = answer.length;
+            continue;
         }
-        // A full chunk, or the end of the body with what is left of the last one.
-        if (filled > 0) {
-            if (expected && received == 0 &&
-                !IsGzipStart(reinterpret_cast<const unsigned char*>(m_buffer.data()), filled))
-                plainCheck.emplace(*m_hash, *expected);
-            // Past the signed size: the rest is not waited for.
-            if (plainCheck && !plainCheck->Take(m_buffer.data(), filled)) return kFetchFailed;
-            // A write that fails (a full disk) ends the fetch; the transfer file goes with it.
-            if (!m_files.Append(m_buffer.data(), filled)) return kFetchLocalFile;
-            received += filled;
-            filled = 0;
-            info.done = static_cast<uint32_t>(received);
-            m_observer.Progress(info);
+        if (reopened == FetchOpen::kOpened && answer.status == 206) {
+            // Another range or another total: none of it joins what is held; the file from zero.
+            m_transport.Close();
+            transfer.Discard();
+            next = Next::kRestart;
+            return kFetchFailed;
         }
-        if (read == FetchRead::kEnd) break;
+        // No answer or a bad one, as for the first request.
+        if (!secondaryUrl.empty()) next = Next::kFallBack;
+        return kFetchFailed;
     }
-    // A body cut short by a normal close ends like a complete one.
-    if (received != answer.length) return kFetchFailed;
 
     m_transport.Close();
     if (!m_files.FinishTransfer()) return kFetchLocalFile;
     unsigned char head[16];
     std::size_t headLength = 0;
     if (!m_files.ReadHead(transfer.Path(), head, sizeof head, headLength)) return kFetchLocalFile;
-    if (IsGzipStart(head, headLength)) {
+    if (headLength >= 2 && head[0] == 0x1F && head[1] == 0x8B) {
         // A gzip body: its content replaces the target; the transfer file goes when this ends.
         const std::string inflated = InflatedPathFor(localPath);
         if (expected) {
-            SignedCheck check(*m_hash, *expected);
+            SignedFileCheck check(*m_hash, *expected);
             const int inflatedResult = m_files.Gunzip(transfer.Path(), inflated, check);
             if (inflatedResult != 0 || !check.Matches()) {
                 m_files.Remove(inflated);
@@ -233,4 +210,49 @@ FetchResult FetchEngine::Attempt(const std::string& localPath, const std::string
     }
     m_observer.FileDone(name, tag);
     return kFetchOk;
+}
+
+FetchResult FetchEngine::ReceiveBody(StarterProgressInfo& info, unsigned long long& held, bool& cut,
+                                     const FileDigest* expected, std::optional<SignedFileCheck>& plainCheck) {
+    cut = false;
+    std::size_t filled = 0;  // bytes of the chunk being gathered in the buffer
+    TransferPace pace(m_clock.NowMs(), m_limits);
+    for (;;) {
+        std::size_t got = 0;
+        const FetchRead read = m_transport.Read(m_buffer.data() + filled, FETCH_CHUNK_BYTES - filled, got);
+        if (read == FetchRead::kFailed) {
+            // Another failure (a time-out among them): wait and read again, while the body may
+            // still be paused.
+            if (!pace.MayWait(m_clock.NowMs())) return kFetchFailed;
+            m_clock.Sleep(FETCH_READ_RETRY_PAUSE_MS);
+            continue;
+        }
+        if (read == FetchRead::kData) {
+            // Too slow to be a transfer worth waiting for: a broken one, on the same server.
+            if (!pace.Received(m_clock.NowMs(), static_cast<unsigned>(got))) return kFetchFailed;
+            filled += got;
+            if (filled < FETCH_CHUNK_BYTES) continue;
+        }
+        // A full chunk, or the end of this body with what is left of the last one: every byte
+        // that arrived is kept, also before a reset.
+        if (filled > 0) {
+            if (expected && held == 0 && !(filled >= 2 && static_cast<unsigned char>(m_buffer[0]) == 0x1F &&
+                                           static_cast<unsigned char>(m_buffer[1]) == 0x8B))
+                plainCheck.emplace(*m_hash, *expected);
+            // Past the signed size: the rest is not waited for.
+            if (plainCheck && !plainCheck->Take(m_buffer.data(), filled)) return kFetchFailed;
+            // A write that fails (a full disk) ends the fetch; the transfer file goes with it.
+            if (!m_files.Append(m_buffer.data(), filled)) return kFetchLocalFile;
+            held += filled;
+            filled = 0;
+            info.done = static_cast<uint32_t>(held);
+            m_observer.Progress(info);
+        }
+        if (read == FetchRead::kData) continue;
+        // The end of the body, or a reset: complete once the announced length is there; more
+        // than that is no file this fetch can vouch for.
+        if (held > info.total) return kFetchFailed;
+        cut = held < info.total;
+        return kFetchOk;
+    }
 }

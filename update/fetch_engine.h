@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,10 @@
 // One request as the transport is to make it.
 struct FetchRequest {
     std::string url;
-    std::string hostHeader;      // "host:<name>", the extra header line
-    unsigned connectTimeoutMs;   // for the connect phase only
+    std::string hostHeader;             // "host:<name>", the extra header line
+    unsigned connectTimeoutMs = 0;      // for the connect phase only, from when connecting starts
+    unsigned receiveTimeoutMs = 0;      // for the answer's head, and for each read of the body
+    unsigned long long rangeFrom = 0;   // > 0: ask for the bytes from here on (ResumeRangeLine)
 };
 
 // What the answer's head said.
@@ -28,6 +31,7 @@ struct FetchAnswer {
     unsigned status = 0;     // 200, 404, ...
     bool hasLength = false;  // a Content-Length could be read as a number
     uint32_t length = 0;     // that number
+    std::string contentRange;  // the Content-Range header as received; empty when there was none
 };
 
 enum class FetchOpen { kOpened, kNoSession, kFailed };
@@ -58,6 +62,8 @@ public:
     virtual bool CreateTransfer(const std::string& path) = 0;
     // False unless every byte reached the open transfer file.
     virtual bool Append(const char* data, std::size_t size) = 0;
+    // Empties the open transfer file; the next Append writes at its start.
+    virtual bool RewindTransfer() = 0;
     // Closes the open transfer file; false when its last bytes could not be written.
     virtual bool FinishTransfer() = 0;
     // Closes the open transfer file, if any, without further checks.
@@ -87,6 +93,7 @@ public:
     virtual void FileDone(const std::string& name, int tag) = 0;
 };
 
+// Tick counts in milliseconds (they may wrap) and waiting.
 // SHA-256 of the bytes of one file, given in pieces (bcrypt on Windows).
 class FetchHash {
 public:
@@ -97,7 +104,28 @@ public:
     virtual bool Finish(Sha256Digest& digest) = 0;
 };
 
-// Tick counts in milliseconds (they may wrap) and waiting.
+// What a file of a signed publication must come out as: counts its bytes against the signed size
+// (refusing the first piece past it) and hashes them.
+class SignedFileCheck : public InflatedBytesObserver {
+public:
+    SignedFileCheck(FetchHash& hash, const FileDigest& expected)
+        : m_hash(hash), m_expected(expected), m_size(expected.size), m_started(hash.Start()) {}
+    bool Take(const void* data, std::size_t size) override {
+        return m_started && m_size.Take(size) && m_hash.Add(data, size);
+    }
+    // Every byte there and the digest right; uses the hash up.
+    bool Matches() {
+        Sha256Digest digest;
+        return m_started && m_size.Complete() && m_hash.Finish(digest) && digest == m_expected.sha256;
+    }
+
+private:
+    FetchHash& m_hash;
+    const FileDigest& m_expected;
+    SignedSizeGuard m_size;
+    bool m_started;
+};
+
 class FetchClock {
 public:
     virtual ~FetchClock() = default;
@@ -110,7 +138,7 @@ public:
 class FetchEngine {
 public:
     FetchEngine(FetchTransport& transport, FetchFiles& files, FetchObserver& observer, FetchClock& clock,
-                const UpdateServers& servers, int& useSecondary);
+                const UpdateServers& servers, int& useSecondary, const FetchLimits& limits = FetchLimits());
 
     // expected: a file of a signed publication, checked with the hash given to VerifyWith (without
     // one, such a fetch fails). Its bytes are hashed as they are written (after gunzip when the
@@ -126,6 +154,12 @@ private:
 
     FetchResult Attempt(const std::string& localPath, const std::string& primaryUrl, const std::string& secondaryUrl,
                         int tag, const FileDigest* expected, Next& next);
+    // Reads one answer's body into the transfer file, which holds `held` bytes before and after.
+    // kFetchOk with cut false: the body is complete; with cut true: it broke off before its
+    // length (a reset, or an early end). Anything else ends the fetch. A signed file that does
+    // not start like gzip is checked by plainCheck as it is written (made at its first bytes).
+    FetchResult ReceiveBody(StarterProgressInfo& info, unsigned long long& held, bool& cut,
+                            const FileDigest* expected, std::optional<SignedFileCheck>& plainCheck);
 
     FetchTransport& m_transport;
     FetchFiles& m_files;
@@ -133,6 +167,7 @@ private:
     FetchClock& m_clock;
     const UpdateServers& m_servers;
     int& m_useSecondary;
+    const FetchLimits m_limits;
     FetchRetryBudget m_budget;
     FetchHash* m_hash = nullptr;
     std::vector<char> m_buffer;

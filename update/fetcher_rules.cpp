@@ -35,29 +35,67 @@ std::string TransferPathFor(const std::string& localPath) {
 
 std::string InflatedPathFor(const std::string& localPath) { return localPath + ".d"; }
 
-bool IsConnectionReset(unsigned long error) { return error == 12031 || error == 10054; }
+std::string ResumeRangeLine(unsigned long long from) { return "Range: bytes=" + std::to_string(from) + "-"; }
 
-bool FetchRetryBudget::TakeResetRestart() {
+bool IsResumeRange(const std::string& contentRange, unsigned long long from, unsigned long long total) {
+    if (total == 0 || from >= total) return false;
+    return contentRange ==
+           "bytes " + std::to_string(from) + "-" + std::to_string(total - 1) + "/" + std::to_string(total);
+}
+
+bool IsConnectionReset(unsigned long error) { return error == 12031 || error == 12030 || error == 10054; }
+
+bool FetchRetryBudget::TakeRestart(const std::string& url, unsigned long long held) {
+    // Kept per URL: a fetch that goes back and forth between a variant and its plain file must not
+    // count the change of URL as progress.
+    unsigned long long& most = m_mostHeld[url];
+    if (held > most) {
+        most = held;
+        return true;
+    }
     if (m_nResetRestarts >= FETCH_MAX_RESET_RESTARTS) return false;
     ++m_nResetRestarts;
     return true;
 }
 
-bool FetchRetryBudget::MayRetryRead(uint32_t nowMs) {
-    if (!m_bFailing) {
-        m_bFailing = true;
-        m_nFirstFailureMs = nowMs;
-    }
-    // Unsigned difference: right across a wrap of the tick count.
-    return nowMs - m_nFirstFailureMs < FETCH_FAILED_READS_LIMIT_MS;
-}
+TransferPace::TransferPace(uint32_t startMs, const FetchLimits& limits)
+    : m_limits(limits), m_nWindowStartMs(startMs), m_nLastByteMs(startMs) {}
 
 bool TransferPace::Received(uint32_t nowMs, unsigned bytes) {
+    // Unsigned differences: right across a wrap of the tick count.
+    const uint32_t silence = nowMs - m_nLastByteMs;
+    m_nLastByteMs = nowMs;
+    if (silence >= m_limits.receiveTimeoutMs) {
+        m_nPausedMs += silence;
+        if (m_nPausedMs > m_limits.maxPauseMs) return false;
+        m_nWindowStartMs = nowMs;
+        m_nWindowBytes = bytes;
+        return true;
+    }
     m_nWindowBytes += bytes;
-    // Unsigned difference: right across a wrap of the tick count.
-    if (nowMs - m_nWindowStartMs < FETCH_PACE_WINDOW_MS) return true;
-    if (m_nWindowBytes < FETCH_MIN_PACE_BYTES) return false;
+    if (nowMs - m_nWindowStartMs < m_limits.paceWindowMs) return true;
+    if (m_nWindowBytes < m_limits.minPaceBytes) return false;
     m_nWindowStartMs = nowMs;
     m_nWindowBytes = 0;
+    m_nPausedMs = 0;
     return true;
+}
+
+bool TransferPace::MayWait(uint32_t nowMs) const {
+    return m_nPausedMs + (nowMs - m_nLastByteMs) < m_limits.maxPauseMs;
+}
+
+ConnectDeadline::ConnectDeadline(uint32_t startMs, unsigned connectTimeoutMs, unsigned prepareLimitMs)
+    : m_nFromMs(startMs), m_nLimitMs(prepareLimitMs), m_nConnectTimeoutMs(connectTimeoutMs) {}
+
+void ConnectDeadline::ConnectingAt(uint32_t nowMs) {
+    if (m_bConnecting) return;
+    m_bConnecting = true;
+    m_nFromMs = nowMs;
+    m_nLimitMs = m_nConnectTimeoutMs;
+}
+
+uint32_t ConnectDeadline::RemainingMs(uint32_t nowMs) const {
+    const uint32_t spent = nowMs - m_nFromMs;
+    return spent >= m_nLimitMs ? 0 : m_nLimitMs - spent;
 }

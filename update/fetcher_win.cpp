@@ -45,22 +45,29 @@ enum : LONG { kOpening = 0, kOpened = 1, kAbandoned = 2 };
 // Shared by a fetch and its helper thread; whichever lets go last frees it. The events come first
 // so that they outlive the handles: closing a handle may still call the status callback.
 struct PendingOpen {
-    UniqueHandle connected{::CreateEventA(nullptr, TRUE, FALSE, nullptr)};  // connect phase over
+    UniqueHandle connecting{::CreateEventA(nullptr, TRUE, FALSE, nullptr)};  // connect phase begun
+    UniqueHandle connected{::CreateEventA(nullptr, TRUE, FALSE, nullptr)};   // connect phase over
     UniqueHandle finished{::CreateEventA(nullptr, TRUE, FALSE, nullptr)};   // the open returned
     volatile LONG owner = kOpening;
     std::string url;
     std::string header;
+    DWORD receiveTimeoutMs = FETCH_RECEIVE_TIMEOUT_MS;
     UniqueInternetHandle session;
     UniqueInternetHandle connection;
     UniqueInternetHandle request;
 };
 
 void CALLBACK OnInternetStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID, DWORD) {
-    // A fresh connection reports CONNECTED_TO_SERVER, a reused one only SENDING_REQUEST. What
-    // follows (sending, waiting for the answer) is left to WinINet's own time-outs: a server that
-    // is slow to answer is no connect failure.
+    auto* pending = reinterpret_cast<PendingOpen*>(context);
+    if (!pending) return;  // a report on the session handle, which has no context
+    // The connect time-out runs from CONNECTING_TO_SERVER on. A fresh connection then reports
+    // CONNECTED_TO_SERVER, a reused one only SENDING_REQUEST. What follows (sending, waiting for
+    // the answer) is left to the receive time-out: a server that is slow to answer is no connect
+    // failure.
+    if (status == INTERNET_STATUS_CONNECTING_TO_SERVER) ::SetEvent(pending->connecting.get());
     if (status == INTERNET_STATUS_CONNECTED_TO_SERVER || status == INTERNET_STATUS_SENDING_REQUEST) {
-        ::SetEvent(reinterpret_cast<PendingOpen*>(context)->connected.get());
+        ::SetEvent(pending->connecting.get());
+        ::SetEvent(pending->connected.get());
     }
 }
 
@@ -84,12 +91,14 @@ void OpenNow(PendingOpen& pending) {
     // Redirects are not followed (INTERNET_FLAG_NO_AUTO_REDIRECT): a 3xx answer is "not 200" and
     // takes the normal fallback. Over plain HTTP, following one would let whoever answers for a
     // mirror send the game to any host, and the fetch would succeed with its bytes; the other
-    // mirror is reached through the fallback anyway, with its own Host header.
-    UniqueInternetHandle request(::HttpOpenRequestA(pending.connection.get(), "GET", path, nullptr, nullptr, nullptr,
-                                                    INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_AUTO_REDIRECT,
-                                                    reinterpret_cast<DWORD_PTR>(&pending)));
+    // mirror is reached through the fallback anyway, with its own Host header. Nothing is served
+    // from the user's web cache nor written into it (a 2 GiB pack must not fill it).
+    UniqueInternetHandle request(::HttpOpenRequestA(
+        pending.connection.get(), "GET", path, nullptr, nullptr, nullptr,
+        INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_AUTO_REDIRECT,
+        reinterpret_cast<DWORD_PTR>(&pending)));
     if (!request) return;
-    DWORD receiveTimeoutMs = FETCH_RECEIVE_TIMEOUT_MS;
+    DWORD receiveTimeoutMs = pending.receiveTimeoutMs;
     ::InternetSetOptionA(request.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, &receiveTimeoutMs, sizeof receiveTimeoutMs);
     // The header line is zero-terminated, hence the length -1.
     if (!::HttpSendRequestA(request.get(), pending.header.c_str(), static_cast<DWORD>(-1), nullptr, 0)) return;
@@ -112,16 +121,18 @@ DWORD WINAPI OpenThreadProc(LPVOID parameter) {
     return 0;
 }
 
-// Opens url on session with one extra header line, allowing connectTimeoutMs for the connect
-// phase. Returns the state holding session and request (the request null when the open failed),
-// or nullptr when the connect phase ran out of time (session and thread then abandoned).
+// Opens url on session with the extra header lines, allowing connectTimeoutMs for the connect
+// phase from when it begins (ConnectDeadline). Returns the state holding session and request (the
+// request null when the open failed), or nullptr when the time ran out (session and thread then
+// abandoned).
 std::shared_ptr<PendingOpen> OpenRequest(UniqueInternetHandle session, const std::string& url,
-                                         const std::string& header, DWORD connectTimeoutMs) {
+                                         const std::string& header, DWORD connectTimeoutMs, DWORD receiveTimeoutMs) {
     auto pending = std::make_shared<PendingOpen>();
     pending->url = url;
     pending->header = header;
+    pending->receiveTimeoutMs = receiveTimeoutMs;
     pending->session = std::move(session);
-    if (!pending->connected || !pending->finished) return pending;
+    if (!pending->connecting || !pending->connected || !pending->finished) return pending;
     ::InternetSetStatusCallbackA(pending->session.get(), &OnInternetStatus);
 
     auto* parameter = new std::shared_ptr<PendingOpen>(pending);
@@ -132,11 +143,18 @@ std::shared_ptr<PendingOpen> OpenRequest(UniqueInternetHandle session, const std
         OpenNow(*pending);
         return pending;
     }
-    HANDLE events[] = {pending->finished.get(), pending->connected.get()};
-    const DWORD woke = ::WaitForMultipleObjects(2, events, FALSE, connectTimeoutMs);
-    if (woke != WAIT_OBJECT_0 && woke != WAIT_OBJECT_0 + 1 &&
-        ::InterlockedCompareExchange(&pending->owner, kAbandoned, kOpening) == kOpening) {
-        return nullptr;
+    ConnectDeadline deadline(::GetTickCount(), connectTimeoutMs);
+    for (;;) {
+        HANDLE events[] = {pending->finished.get(), pending->connected.get(), pending->connecting.get()};
+        const DWORD woke =
+            ::WaitForMultipleObjects(deadline.Connecting() ? 2 : 3, events, FALSE, deadline.RemainingMs(::GetTickCount()));
+        if (woke == WAIT_OBJECT_0 + 2) {
+            deadline.ConnectingAt(::GetTickCount());
+            continue;
+        }
+        if (woke == WAIT_OBJECT_0 || woke == WAIT_OBJECT_0 + 1) break;
+        if (::InterlockedCompareExchange(&pending->owner, kAbandoned, kOpening) == kOpening) return nullptr;
+        break;
     }
     // Connected (or finished, perhaps just as the time ran out): the open ends on its own.
     ::WaitForSingleObject(pending->finished.get(), INFINITE);
@@ -166,7 +184,10 @@ public:
         DWORD connectTimeoutMs = request.connectTimeoutMs;
         ::InternetSetOptionA(session.get(), INTERNET_OPTION_CONNECT_TIMEOUT, &connectTimeoutMs,
                              sizeof connectTimeoutMs);
-        m_open = OpenRequest(std::move(session), request.url, request.hostHeader, connectTimeoutMs);
+        // Further header lines follow the host line, each after a CR LF.
+        std::string header = request.hostHeader;
+        if (request.rangeFrom > 0) header += "\r\n" + ResumeRangeLine(request.rangeFrom);
+        m_open = OpenRequest(std::move(session), request.url, header, connectTimeoutMs, request.receiveTimeoutMs);
         if (!m_open || !m_open->request) {
             m_open.reset();
             return FetchOpen::kFailed;
@@ -183,6 +204,9 @@ public:
             status = 0;
         }
         answer.status = status;
+        char range[128] = {};
+        size = sizeof range - 1;
+        if (::HttpQueryInfoA(handle, HTTP_QUERY_CONTENT_RANGE, range, &size, nullptr)) answer.contentRange = range;
         return FetchOpen::kOpened;
     }
 
@@ -224,7 +248,17 @@ public:
         return ::WriteFile(m_transfer.get(), data, static_cast<DWORD>(size), &written, nullptr) && written == size;
     }
 
-    bool FinishTransfer() override { return ::CloseHandle(m_transfer.release()) != FALSE; }
+    bool RewindTransfer() override {
+        return ::SetFilePointer(m_transfer.get(), 0, nullptr, FILE_BEGIN) == 0 && ::SetEndOfFile(m_transfer.get());
+    }
+
+    // The content goes to the disk before the file is put in place, flushed through the handle
+    // that wrote it: otherwise a system crash soon after could leave the target's name on a file
+    // whose bytes were never written.
+    bool FinishTransfer() override {
+        const bool flushed = ::FlushFileBuffers(m_transfer.get()) != FALSE;
+        return ::CloseHandle(m_transfer.release()) != FALSE && flushed;
+    }
 
     void CloseTransfer() override { m_transfer.reset(); }
 
@@ -237,20 +271,17 @@ public:
         return true;
     }
 
-    int Gunzip(const std::string& source, const std::string& target) override { return GunzipFile(source, target); }
+    // The inflated file is flushed to the disk by GunzipFile, through the handle that wrote it.
+    int Gunzip(const std::string& source, const std::string& target) override {
+        return GunzipFile(source, target, true);
+    }
     int Gunzip(const std::string& source, const std::string& target, InflatedBytesObserver& observer) override {
-        return GunzipFile(source, target, observer);
+        return GunzipFile(source, target, observer, true);
     }
 
     // ReplaceFile, so a crash at any moment leaves either the old or the new file under the
-    // target's name, never neither. The content goes to the disk first: otherwise a system crash
-    // soon after could leave the new name on a file whose bytes were never written.
+    // target's name, never neither. The complete file was flushed by whoever wrote it.
     bool PutInPlace(const std::string& complete, const std::string& target) override {
-        {
-            UniqueHandle file(::CreateFileA(complete.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                            FILE_ATTRIBUTE_NORMAL, nullptr));
-            if (!file || !::FlushFileBuffers(file.get())) return false;
-        }
         return ReplaceFile(complete, target);
     }
 
@@ -393,7 +424,7 @@ FetchResult FetchFile(const std::string& localPath, const std::string& primaryUr
         WindowReports reports;
         TickClock clock;
         CngHash hash;
-        FetchEngine engine(transport, files, reports, clock, GetUpdateServers(), g_bUseSecondary);
+        FetchEngine engine(transport, files, reports, clock, GetUpdateServers(), g_bUseSecondary, GetFetchLimits());
         engine.VerifyWith(hash);
         return engine.Fetch(localPath, primaryUrl, secondaryUrl, tag, noVariant, expected);
     } catch (...) {

@@ -90,6 +90,7 @@ GameSetRequest MakeRequest(const std::string& destFolder, const std::string& pri
     // Written by the job dispatch before the update thread started; only read from here on.
     request.starterName = g_strStarterName;
     request.publicKey = UpdatePublicKey();
+    request.ansiCodePage = ::GetACP();
     return request;
 }
 

@@ -5,6 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
+#ifdef _WIN32
+#include <io.h>  // _commit: FlushFileBuffers on the file's own handle
+#else
+#include <unistd.h>
+#endif
+
 #include "platform/unique_resource.h"
 
 // inflateInit2 hands zlib this build's version and z_stream size, which zlib insists on. The
@@ -98,13 +104,23 @@ int Inflate(std::FILE* source, std::FILE* target, InflatedBytesObserver* observe
 
 namespace {
 
-int Gunzip(const std::string& source, const std::string& target, InflatedBytesObserver* observer) {
+bool FlushToDisk(std::FILE* file) {
+    if (std::fflush(file) != 0) return false;
+#ifdef _WIN32
+    return _commit(_fileno(file)) == 0;
+#else
+    return fsync(fileno(file)) == 0;
+#endif
+}
+
+int Gunzip(const std::string& source, const std::string& target, InflatedBytesObserver* observer, bool toDisk) {
     UniqueFile in(std::fopen(source.c_str(), "rb"));
     if (!in) return -1;
     UniqueFile out(std::fopen(target.c_str(), "wb"));
     if (!out) return -2;
 
     int result = Inflate(in.get(), out.get(), observer);
+    if (result == 0 && toDisk && !FlushToDisk(out.get())) result = -2;
     // Buffered output reaches the file in fclose, so its failure is a failed write.
     if (std::fclose(out.release()) != 0 && result == 0) result = -2;
     // Half an output must not be mistaken for the file by whoever looks next.
@@ -114,8 +130,10 @@ int Gunzip(const std::string& source, const std::string& target, InflatedBytesOb
 
 }  // namespace
 
-int GunzipFile(const std::string& source, const std::string& target) { return Gunzip(source, target, nullptr); }
+int GunzipFile(const std::string& source, const std::string& target, bool toDisk) {
+    return Gunzip(source, target, nullptr, toDisk);
+}
 
-int GunzipFile(const std::string& source, const std::string& target, InflatedBytesObserver& observer) {
-    return Gunzip(source, target, &observer);
+int GunzipFile(const std::string& source, const std::string& target, InflatedBytesObserver& observer, bool toDisk) {
+    return Gunzip(source, target, &observer, toDisk);
 }

@@ -8,9 +8,10 @@
 // memory; bytes after that member are ignored. Returns 0 on success; -1 source unreadable,
 // empty or cut short, -2 target not writable, -5 source does not begin with the gzip signature
 // 1F 8B, -9 corrupt data, -10 inflation could not start, -11 the trailer's CRC-32 (or length)
-// does not match the data. On failure target is removed. Uses process-wide buffers: not on two
-// threads at once.
-int GunzipFile(const std::string& source, const std::string& target);
+// does not match the data. On failure target is removed. With toDisk, a complete target is
+// flushed to the disk before it is closed (a failed flush is -2). Uses process-wide buffers: not
+// on two threads at once.
+int GunzipFile(const std::string& source, const std::string& target, bool toDisk = false);
 
 // Sees the inflated bytes before they are written and may stop the inflation.
 class InflatedBytesObserver {
@@ -22,4 +23,5 @@ public:
 
 // GunzipFile, each piece of output shown to observer before it is written; -12 when the
 // observer stopped it (the target is then removed, like after any failure).
-int GunzipFile(const std::string& source, const std::string& target, InflatedBytesObserver& observer);
+int GunzipFile(const std::string& source, const std::string& target, InflatedBytesObserver& observer,
+               bool toDisk = false);

@@ -10,26 +10,18 @@
 
 namespace {
 
-// Keeps the lines a pass can have recorded: "file:" lines, the only kind ever written here. A
-// history that is partly or wholly something else (a damaged disk, a file put there by mistake)
-// then costs neither memory nor time on every start, and the next rewrite leaves it clean.
-void AppendEntry(std::string& line, bool tooLong, std::vector<std::string>& entries) {
-    if (!tooLong) {
-        NormaliseManifestLine(line);
-        if (!line.empty() && ParseManifestLine(line).directive == ManifestDirective::File) entries.push_back(line);
+// Every line that is not empty once normalised is kept, whatever it says: a history may carry
+// lines this release does not write (hand-edited ones, those of another release), and a rewrite
+// gives them back as they were. Only a line that cannot be held is dropped, so a file that is not
+// a history at all (a damaged disk, a file put there by mistake) costs neither unbounded memory
+// nor time; the files it may have named are fetched again.
+void AppendEntry(BoundedLine& line, std::vector<std::string>& entries) {
+    if (!line.TooLong()) {
+        std::string& text = line.Text();
+        PrepareManifestLine(text);
+        if (!text.empty()) entries.push_back(text);
     }
-    line.clear();
-}
-
-// Adds [begin, end) to the line being read unless that makes it too long to be kept.
-void Gather(std::string& line, bool& tooLong, const char* begin, const char* end) {
-    if (tooLong) return;
-    if (line.size() + static_cast<std::size_t>(end - begin) > kLongestTextLine) {
-        tooLong = true;
-        std::string().swap(line);
-        return;
-    }
-    line.append(begin, end);
+    line.Clear();
 }
 
 }  // namespace
@@ -43,8 +35,7 @@ bool LoadHistory(const std::string& path, std::vector<std::string>& entries) {
     // pass for an empty history, or every file of the game set would be fetched again.
     if (!file) return errno == ENOENT;
 
-    std::string line;
-    bool tooLong = false;  // the line being read is past kLongestTextLine: it is skipped
+    BoundedLine line;
     char chunk[4096];
     std::size_t count;
     while ((count = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) {
@@ -52,14 +43,13 @@ bool LoadHistory(const std::string& path, std::vector<std::string>& entries) {
         const char* end = chunk + count;
         while (const void* found = std::memchr(next, '\n', static_cast<std::size_t>(end - next))) {
             const char* lineEnd = static_cast<const char*>(found);
-            Gather(line, tooLong, next, lineEnd);
-            AppendEntry(line, tooLong, entries);
-            tooLong = false;
+            line.Append(next, static_cast<std::size_t>(lineEnd - next));
+            AppendEntry(line, entries);
             next = lineEnd + 1;
         }
-        Gather(line, tooLong, next, end);
+        line.Append(next, static_cast<std::size_t>(end - next));
     }
     if (std::ferror(file.get())) return false;
-    AppendEntry(line, tooLong, entries);  // a last line without a line break
+    AppendEntry(line, entries);  // a last line without a line break
     return true;
 }

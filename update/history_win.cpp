@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "app/report_channel.h"
+#include "platform/file_retry.h"
 #include "platform/unique_resource.h"
 #include "update/history.h"
 
@@ -25,17 +27,19 @@ int WriteHistory(const std::string& hisPath, const std::vector<std::string>& ent
     if (written) written = std::fflush(file.get()) == 0 && _commit(_fileno(file.get())) == 0;
     const bool closed = std::fclose(file.release()) == 0;
 
-    // An incomplete temporary file is of no use to anyone; the old history stays in force.
-    if (!written || !closed || !ReplaceFile(tempPath, hisPath)) {
-        DeleteFileA(tempPath.c_str());
-        return -2;
-    }
+    // The old history stays in force either way; the next pass truncates the temporary file.
+    if (!written || !closed) return -2;
+    // A history that cannot be replaced must not fail the pass: every start would end on the
+    // connection-failure title with the game never started. The cost is only that this pass's
+    // files are fetched again next time.
+    if (!ReplaceFile(tempPath, hisPath)) StarterTrace("WriteHistory: " + hisPath + " not replaced");
     return 0;
 }
 
 bool ReplaceFile(const std::string& newPath, const std::string& target) {
     // One rename that replaces the target is a single directory update, where delete-then-rename
     // has a moment with no file under the target name. Write-through: the caller's next step
-    // (the next pass, or the process ending) may rely on the new name being on the disk.
-    return MoveFileExA(newPath.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+    // (the next pass, or the process ending) may rely on the new name being on the disk. A
+    // scanner that holds either file for a moment is waited for.
+    return ReplaceFileRetrying(newPath, target, MOVEFILE_WRITE_THROUGH);
 }

@@ -81,9 +81,10 @@ private:
     void OnDelete(const ManifestLine& parsed);
 
     // A name from the server becomes a local path only when it stays inside the game set's
-    // folder: no absolute path, drive, stream, "..", device name, nothing over the path limit.
+    // folder: no UNC or device path, drive, stream, "..", device name, nothing over the path
+    // limit.
     bool IsAcceptedName(std::string_view name) const {
-        return IsSafeRelativeName(name, m_request.destFolder.size());
+        return IsSafeRelativeName(name, m_request.destFolder.size(), m_request.ansiCodePage);
     }
     std::string PrimaryUrl(std::string_view name) const { return PrimaryUrlOf(m_request, name); }
     std::string SecondaryUrl(std::string_view name) const { return SecondaryUrlOf(m_request, name); }
@@ -202,19 +203,25 @@ int ManifestPass::Run(const std::string& manifestName, const FileDigest* expecte
         m_digest = aheadDigest;
         more = readAhead();
         ++lineNumber;
-        // No manifest line is that long: the file is not what the servers publish, and nothing
-        // after it is to be trusted. The line fails like one that could not be carried out.
-        if (tooLong) {
-            result = FileLineFailure(lineNumber);
-            break;
-        }
         if (line.empty()) continue;
+        // Judged by its first kLongestTextLine bytes, which show any directive.
         const ManifestLine parsed = ParseManifestLine(line);
         if (parsed.directive == ManifestDirective::EndIf) {
             active = true;
             continue;
         }
         if (!active) continue;
+        if (tooLong) {
+            // A line that cannot be held is outside the language and is skipped, like any line
+            // the pass does not know, unless it asks for a file or a manifest: carrying on
+            // without that would leave a game set that looks complete and is not.
+            if (parsed.directive == ManifestDirective::File || parsed.directive == ManifestDirective::IncludeCommon ||
+                parsed.directive == ManifestDirective::Unpack) {
+                result = FileLineFailure(lineNumber);
+                break;
+            }
+            continue;
+        }
 
         switch (parsed.directive) {
         case ManifestDirective::File:

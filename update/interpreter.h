@@ -11,6 +11,7 @@
 
 #include "update/manifest_reader.h"
 #include "update/publication.h"
+#include "update/safe_name.h"
 
 // The inputs of one pass.
 struct GameSetRequest {
@@ -22,6 +23,7 @@ struct GameSetRequest {
     int gateThreshold = 0;         // "ena:" gate; 0: none
     std::string extensions;        // ";"-separated defined extensions
     std::string starterName;       // names the starter's ".ver" and ".nv" files
+    unsigned ansiCodePage = kAnyAnsiCodePage;  // the process's (GetACP): device names are judged in it
     // Hex of the deployment's public key (publication.h). Empty: nothing is verified, as before
     // publications were signed. Set: the top manifest must carry a good signature and a serial
     // not below the last accepted, and every fetched file and included manifest must match the
@@ -46,7 +48,8 @@ public:
     // Appends the history's normalised, non-empty lines; true also when there is no history,
     // false when it exists but cannot be read (LoadHistory).
     virtual bool LoadHistory(const std::string& hisPath, std::vector<std::string>& entries) = 0;
-    // 0 when the new history is in place; -3 temporary file not created; -2 not written.
+    // -3 temporary file not created; -2 not written; 0 otherwise, also when it could not be put in
+    // place (the previous history then stays in force).
     virtual int WriteHistory(const std::string& hisPath, const std::vector<std::string>& entries) = 0;
     // Puts newPath in place of target (delete-then-rename end state); not examined.
     virtual void ReplaceFile(const std::string& newPath, const std::string& target) = 0;
@@ -86,9 +89,10 @@ inline constexpr int kIncludeRefused = -4;
 
 // Runs one pass. 0: processed, or stopped by "ena:". -1 manifest not fetched; -2 fetched
 // manifest unreadable or history not written; -3 history or local manifest unreadable, or the
-// temporary history not created; -100 - n: the "file:" (or refused "include common:"/"unpack:")
-// line n failed; -r - 1000 * (n + 1000): the manifest included on line n returned r. Never
-// positive. Runs on the update worker thread.
+// temporary history not created; -100 - n: the "file:" line n failed, or the "file:",
+// "include common:" or "unpack:" line n was refused or could not be held (kLongestTextLine);
+// -r - 1000 * (n + 1000): the manifest included on line n returned r. Never positive. Runs on
+// the update worker thread.
 int UpdateGameSetWith(GameSetHost& host, const GameSetRequest& request);
 
 // The launcher file launcherName (relative, "rudedav-e/rudedav-e.exe") from the servers into

@@ -100,7 +100,7 @@ int UnpackArchive(const std::string& targetFolder, const std::string& archivePat
 
     ArchiveInput input(archive.get());
     FolderOutput output(targetFolder);
-    switch (ReadPackArchive(input, output, targetFolder.size())) {
+    switch (ReadPackArchive(input, output, targetFolder.size(), ::GetACP())) {
         case PackResult::Complete:
             return 1;
         case PackResult::NoLeadingByte:

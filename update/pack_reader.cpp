@@ -12,7 +12,8 @@ bool ReadExactly(PackInput& input, unsigned char* buffer, std::size_t size) { re
 
 }  // namespace
 
-PackResult ReadPackArchive(PackInput& input, PackOutput& output, std::size_t targetFolderLength) {
+PackResult ReadPackArchive(PackInput& input, PackOutput& output, std::size_t targetFolderLength,
+                           unsigned ansiCodePage) {
     unsigned char leading;
     if (input.Read(&leading, 1) != 1) return PackResult::NoLeadingByte;
 
@@ -32,7 +33,7 @@ PackResult ReadPackArchive(PackInput& input, PackOutput& output, std::size_t tar
         const std::string name(reinterpret_cast<const char*>(nameBytes),
                                zero ? static_cast<const unsigned char*>(zero) - nameBytes : nameLength);
 
-        const bool open = IsSafeRelativeName(name, targetFolderLength) && output.Open(name);
+        const bool open = IsSafeRelativeName(name, targetFolderLength, ansiCodePage) && output.Open(name);
         // The data is never held whole: a length field is only a claim until the bytes arrive.
         for (std::uint32_t left = dataLength; left > 0;) {
             const std::size_t want = left < chunk.size() ? left : chunk.size();

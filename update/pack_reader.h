@@ -42,5 +42,7 @@ enum class PackResult {
 
 // Reads the archive from input and hands every entry to output. An entry's name ends at its first
 // zero byte; a name that IsSafeRelativeName refuses with targetFolderLength (the length of the
-// folder the names are appended to) is not handed over: its data is read past. Any thread.
-PackResult ReadPackArchive(PackInput& input, PackOutput& output, std::size_t targetFolderLength);
+// folder the names are appended to) and ansiCodePage is not handed over: its data is read past.
+// Any thread.
+PackResult ReadPackArchive(PackInput& input, PackOutput& output, std::size_t targetFolderLength,
+                           unsigned ansiCodePage);

@@ -115,3 +115,33 @@ TEST_F(Dispatch, InstallModeKeepsTheWindowOffScreen) {
     EXPECT_LT(rect.right, 0);
     EXPECT_FALSE(Exists(launcherFolder_ + "\\rudedav-e.ver"));
 }
+
+// A worker thread that cannot start: instead of a window with nothing to do and nothing to say,
+// the update shows the failure title and the install brings its window back on the screen; in
+// both the player can close it.
+TEST_F(Dispatch, AJobThatCannotStartLeavesAWindowThePlayerCanClose) {
+    ASSERT_TRUE(CopyProgram(ThreadlessExe(), launcherFolder_ + "\\rudedav-e.exe"));
+    for (const bool install : {false, true}) {
+        SCOPED_TRACE(install ? "install" : "update");
+        if (install) ::DeleteFileA((launcherFolder_ + "\\rudedav-e.x").c_str());
+        driver::Process process = Run();
+        const std::string title = install ? "Instalator Tarmelo Zabaweko"
+                                          : "Instalator Tarmelo Zabaweko [Nie nawiązano połączenia z serwerem.]";
+        HWND window = driver::WaitWindow(title, 30000, process.pid());
+        ASSERT_NE(window, nullptr);
+        RECT rect{};
+        ::GetWindowRect(window, &rect);
+        EXPECT_GE(rect.left, 0);
+        EXPECT_LE(rect.right, ::GetSystemMetrics(SM_CXSCREEN));
+        EXPECT_TRUE(::IsWindowVisible(window));
+        // Nothing else comes: the title stays.
+        EXPECT_FALSE(process.WaitExit(1000).has_value());
+        EXPECT_EQ(driver::WindowTitle(window), title);
+
+        ASSERT_TRUE(driver::PostClose(window));
+        HWND box = driver::WaitMessageBox("rudedav-e", 5000, process.pid());
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(driver::AnswerMessageBox(box, IDYES));
+        EXPECT_TRUE(process.WaitExit(5000).has_value());
+    }
+}

@@ -13,6 +13,7 @@ ClientRecord ReadClientRecord(const std::string& path) {
 
 std::string StarterExe() { return driver::UnixToWinePath(STARTER_EXE); }
 std::string ScriptedExe() { return driver::UnixToWinePath(SCRIPTED_EXE); }
+std::string ThreadlessExe() { return driver::UnixToWinePath(THREADLESS_EXE); }
 std::string SampleClientExe() { return driver::UnixToWinePath(SAMPLE_CLIENT_EXE); }
 
 Gate::Gate(const std::string& name) : event_(::CreateEventA(nullptr, TRUE, FALSE, name.c_str())) {}

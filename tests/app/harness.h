@@ -29,6 +29,8 @@ ClientRecord ReadClientRecord(const std::string& path);
 // Windows paths of the programs built with the tests.
 std::string StarterExe();
 std::string ScriptedExe();
+// The real program with a thread start that always fails (tests/app/no_worker_thread.cpp).
+std::string ThreadlessExe();
 std::string SampleClientExe();
 
 // A named event the scripted job can wait for ("wait <name>" in its script).

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 
 #include "app/constants.h"
 #include "app/progress_view.h"
 #include "app/report_messages.h"
 #include "tests/app/harness.h"
+#include "tests/support/log_pixels.h"
 
 using namespace harness;
 
@@ -192,4 +194,127 @@ TEST_F(ProgressWindow, BurstOfReportsEndsOnTheLastOne) {
     const driver::Image image = driver::CaptureClient(window);
     const BarRect inner = Inner(window);
     for (int x = inner.left; x < inner.right; ++x) ASSERT_EQ(image.Pixel(x, inner.top), kOrange) << x;
+}
+
+// An item of 3 GiB: the bar fills by the same fraction as a small one (its range does not fit the
+// control's signed value as it is).
+TEST_F(ProgressWindow, BarOfAnItemOver2GiB) {
+    Gate g1("starter-test-big1"), g2("starter-test-big2");
+    HWND window = Start("status otwieranie big.iso\nwait starter-test-big1\n"
+                        "progress big.iso 3221225472 1073741824\nwait starter-test-big2\n"
+                        "progress big.iso 3221225472 3221225472\nwait starter-test-never\n");
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(driver::WaitWindow("Instalator Tarmelo Zabaweko [otwieranie big.iso]", 5000, process_.pid()), nullptr);
+    const BarRect inner = Inner(window);
+    const driver::Image before = driver::CaptureClient(window);
+
+    g1.Open();
+    ASSERT_NE(driver::WaitWindow("Instalator Tarmelo Zabaweko [big.iso    1048576 KB]", 5000, process_.pid()), nullptr);
+    ExpectBar(driver::CaptureClient(window), before, inner, inner.left + (inner.right - inner.left) / 3);
+
+    g2.Open();
+    ASSERT_NE(driver::WaitWindow("Instalator Tarmelo Zabaweko [big.iso    3145728 KB]", 5000, process_.pid()), nullptr);
+    ExpectBar(driver::CaptureClient(window), before, inner, inner.right);
+}
+
+namespace {
+
+// The bounding box of the bar's own colours (orange and black) inside the bar control, in the
+// pixels of the banner (400 × 120), into which the whole client area is stretched.
+struct BannerBox {
+    double left = 0, top = 0, right = 0, bottom = 0;
+    bool found = false;
+};
+BannerBox PaintedBar(HWND window) {
+    RECT control{}, client{};
+    ::GetWindowRect(::GetDlgItem(window, 1000), &control);
+    ::MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&control), 2);
+    ::GetClientRect(window, &client);
+    const driver::Image image = driver::CaptureClient(window);
+    int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
+    for (int y = control.top; y < control.bottom; ++y) {
+        for (int x = control.left; x < control.right; ++x) {
+            const COLORREF pixel = image.Pixel(x, y);
+            if (pixel != kOrange && pixel != kBlack) continue;
+            left = std::min(left, x), top = std::min(top, y);
+            right = std::max(right, x + 1), bottom = std::max(bottom, y + 1);
+        }
+    }
+    BannerBox box;
+    if (left > right) return box;
+    const double sx = 400.0 / client.right, sy = 120.0 / client.bottom;
+    box = {left * sx, top * sy, right * sx, bottom * sy, true};
+    return box;
+}
+
+}  // namespace
+
+// At a higher density the window grows with its font; the painted bar must grow with it and stay
+// in the well the banner draws for it, as at 96 DPI. 200 % (192 DPI): at 150 % Wine's dialog
+// font makes the bar control only 17 pixels tall, where insets left at their 96-DPI size miss by
+// a single pixel; at 200 % they put the bar 2.4 banner pixels out of its well.
+TEST_F(ProgressWindow, BarKeepsItsPlaceInTheBannerAt200Percent) {
+    const std::string script = "progress a.dat 4096 2048\nwait starter-test-dpi\n";
+    const char* const title = "Instalator Tarmelo Zabaweko [a.dat          2 KB]";
+    BannerBox at96;
+    {
+        Gate gate("starter-test-dpi");
+        HWND window = Start(script);
+        ASSERT_NE(window, nullptr);
+        ASSERT_NE(driver::WaitWindow(title, 5000, process_.pid()), nullptr);
+        at96 = PaintedBar(window);
+        ASSERT_TRUE(at96.found);
+        process_.Kill();
+    }
+
+    Gate gate("starter-test-dpi");
+    test_files::ScopedLogPixels density(192);
+    ASSERT_TRUE(density.ok());
+    HWND window = Start(script);
+    density.Restore();
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(driver::WaitWindow(title, 5000, process_.pid()), nullptr);
+    RECT client{};
+    ::GetClientRect(window, &client);
+    EXPECT_GT(client.right, 400 * 7 / 4) << "the window did not grow: the density did not take";
+    const BannerBox now = PaintedBar(window);
+    ASSERT_TRUE(now.found);
+    EXPECT_NEAR(now.left, at96.left, 1.25);
+    EXPECT_NEAR(now.top, at96.top, 1.25);
+    EXPECT_NEAR(now.right, at96.right, 1.25);
+    EXPECT_NEAR(now.bottom, at96.bottom, 1.25);
+}
+
+TEST_F(ProgressWindow, BurstOfTitlesEndsOnTheLastReport) {
+    // The uninstall sends a title per entry, thousands a second; the window shows them no faster
+    // than it can paint but always ends on the last report, whichever kind it was.
+    const struct {
+        const char* what;
+        std::string tail;  // after the burst of titles
+        const char* shown;
+    } cases[] = {
+        {"a title last", "title Usuwanie ostatni.dat\n", "Usuwanie ostatni.dat"},
+        {"a progress report after the titles", "progress p.dat 4096 4096\n",
+         "Instalator Tarmelo Zabaweko [p.dat          4 KB]"},
+        {"a title after a progress report", "progress p.dat 4096 4096\ntitle Usuwanie koniec.dat\n",
+         "Usuwanie koniec.dat"},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Held until the window is found under its own title.
+        const std::string gate = "starter-test-titles-" + std::to_string(++round);
+        Gate go(gate.c_str());
+        std::string script = "wait " + gate + "\n";
+        for (int i = 0; i < 2000; ++i) script += "title Usuwanie plik" + std::to_string(i) + ".dat\n";
+        script += c.tail + "wait starter-test-never\n";
+        HWND window = Start(script);
+        ASSERT_NE(window, nullptr);
+        go.Open();
+        EXPECT_NE(driver::WaitWindow(c.shown, 10000, process_.pid()), nullptr) << driver::WindowTitle(window);
+        // Still so once the job has nothing more to send.
+        ::Sleep(200);
+        EXPECT_EQ(driver::WindowTitle(window), c.shown);
+        process_.Kill();
+    }
 }

@@ -10,6 +10,9 @@ using namespace harness;
 namespace {
 
 const char kProgramFilesCopy[] = "C:\\Program Files\\tarmelodeinstaler.exe";
+// The browser's mark of the web. Wine keeps no alternate streams: to it this is a file of that
+// name, which a test puts where Windows' CopyFileA would carry the stream to.
+const char kProgramFilesCopyMark[] = "C:\\Program Files\\tarmelodeinstaler.exe:Zone.Identifier";
 
 // The launcher's folder <temp>\rudedav-e\ with the scripted program as "rudedav-e.exe".
 class Startup : public ::testing::Test {
@@ -23,10 +26,11 @@ protected:
         driver::KillAll("wejscie.exe");
         driver::KillAll("tarmelodeinstaler.exe");
         ::DeleteFileA(kProgramFilesCopy);
+        ::DeleteFileA(kProgramFilesCopyMark);
     }
 
     driver::Process Run(const std::string& arguments, const std::string& results = "results.txt",
-                        const std::string& pixelFlags = "0x25") {
+                        const std::string& pixelFlags = "0x25", const std::string& retryLimitMs = "") {
         WriteBytes(temp_ / "script.txt", "wait starter-test-never\n");
         driver::StartOptions options;
         options.commandLine = "\"" + launcherFolder_ + "\\rudedav-e.exe\" " + arguments;
@@ -35,6 +39,7 @@ protected:
                                {"STARTER_TEST_RESULTS", temp_ / results},
                                {"STARTER_CLIENT_RECORD_DIR", temp_.Path()},
                                {"STARTER_TEST_PIXEL_FLAGS", pixelFlags}};
+        if (!retryLimitMs.empty()) options.environment.push_back({"STARTER_TEST_RETRY_LIMIT_MS", retryLimitMs});
         return driver::Process::Start(options);
     }
 
@@ -91,10 +96,45 @@ TEST_F(Startup, DeletePreinstalledFileNamedByTheMarker) {
     EXPECT_TRUE(Exists(installer));
 }
 
+// The installer that started the launcher may still be ending (or a scanner may hold the new
+// file): its deletion waits for a file held for a moment, and leaves one held past the bound.
+TEST_F(Startup, DeletePreinstalledFileWaitsForAMomentaryHold) {
+    const std::string installer = temp_ / "instalator.exe";
+    WriteBytes(launcherFolder_ + "\\rudedav-e.x", installer);
+    struct Case {
+        const char* what;
+        DWORD holdMs;
+        const char* retryLimitMs;  // empty: the program's own bound
+        bool deleted;
+    };
+    // The holds outlast the program's start-up (up to a second under Wine), so its first attempt
+    // meets the hold.
+    const Case cases[] = {
+        {"held for 2 s", 2000, "", true},
+        {"held past the bound", 4000, "500", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(installer, "x");
+        ::DeleteFileA((temp_ / "results.txt").c_str());
+        // Held as a closing program or a scanner holds it: no delete sharing.
+        HANDLE held = ::CreateFileA(installer.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        driver::Process process = Run("/delpreinstal", "results.txt", "0x25", c.retryLimitMs);
+        ::Sleep(c.holdMs);
+        ::CloseHandle(held);
+        EXPECT_EQ(ModeOf(process), "mode 1");
+        EXPECT_EQ(Exists(installer), !c.deleted);
+        process.Kill();
+    }
+}
+
 TEST_F(Startup, UninstallCopiesItselfAndEndsBeforeLaterArguments) {
     const std::string installer = temp_ / "instalator.exe";
     WriteBytes(installer, "x");
     WriteBytes(launcherFolder_ + "\\rudedav-e.x", installer + "\n");
+    WriteBytes(kProgramFilesCopyMark, "[ZoneTransfer]\r\nZoneId=3\r\n");
 
     driver::Process process = Run("/uninstall /delpreinstal");
     const auto code = process.WaitExit(10000);
@@ -102,6 +142,7 @@ TEST_F(Startup, UninstallCopiesItselfAndEndsBeforeLaterArguments) {
     EXPECT_EQ(*code, 0u);
     EXPECT_TRUE(Exists(installer)) << "arguments after uninstall must not be handled";
     EXPECT_EQ(ReadBytes(kProgramFilesCopy), ReadBytes(launcherFolder_ + "\\rudedav-e.exe"));
+    EXPECT_FALSE(Exists(kProgramFilesCopyMark)) << "the copy keeps the mark of the web";
 
     // The copy runs from the Program Files folder as the second stage.
     HWND second = driver::WaitWindowPrefix(kProgressTitle, 30000);

@@ -127,6 +127,7 @@ InstallerRun::InstallerRun(const std::string& resultsFile, const Options& option
     if (!options.primaryUrl.empty()) start.environment.push_back({"STARTER_TEST_PRIMARY_URL", options.primaryUrl});
     if (!options.secondaryUrl.empty())
         start.environment.push_back({"STARTER_TEST_SECONDARY_URL", options.secondaryUrl});
+    if (!options.traceFile.empty()) start.environment.push_back({"STARTER_TRACE_FILE", options.traceFile});
     process_ = driver::Process::Start(start);
 }
 

@@ -60,6 +60,7 @@ public:
     struct Options {
         std::string primaryUrl;    // update servers' base URLs; empty: deployment values
         std::string secondaryUrl;
+        std::string traceFile = {};  // STARTER_TRACE_FILE of the test program; empty: no trace
     };
     explicit InstallerRun(const std::string& resultsFile, const Options& options);
     InstallerRun(const InstallerRun&) = delete;

@@ -161,6 +161,11 @@ TEST_F(InstallJob, ConfirmLaysOutTheInstallationAndStartsTheLauncher) {
     const std::string marker = root + "rudedav-e\\rudedav-e.x";
     // Leftovers of an earlier attempt are overwritten and truncated.
     WriteBytes(launcher, "an older launcher");
+    // The browser's mark, which Windows' CopyFileA carries from the downloaded installer to the
+    // copy. Wine keeps no alternate streams: to it "<file>:Zone.Identifier" is a file of that
+    // name, so the mark is put there before the copy; the program must delete it.
+    const std::string mark = launcher + ":Zone.Identifier";
+    WriteBytes(mark, "[ZoneTransfer]\r\nZoneId=3\r\n");
     WriteBytes(marker, "C:\\a\\much\\longer\\path\\of\\an\\earlier\\installer\\than\\this\\one.exe\r\n");
     const BrowserProfiles profiles;
     profiles.Create();
@@ -174,6 +179,7 @@ TEST_F(InstallJob, ConfirmLaysOutTheInstallationAndStartsTheLauncher) {
     EXPECT_EQ(*code, 0u);
 
     EXPECT_EQ(ReadBytes(launcher), ReadBytes(InstallTestProgram())) << "the launcher is a copy of the installer";
+    EXPECT_FALSE(IsFile(mark)) << "the copy keeps the mark of the web";
     EXPECT_EQ(ReadBytes(marker), installer) << "the marker holds the installer's path and nothing else";
 
     ExpectLink(DesktopFolder() + "\\Tarmelo Zabaweko Bazaro.lnk", launcher, "", launcher);
@@ -181,9 +187,10 @@ TEST_F(InstallJob, ConfirmLaysOutTheInstallationAndStartsTheLauncher) {
     ExpectLink(menu + "\\Tarmelo Zabaweko Bazaro.lnk", launcher, "", launcher);
     ExpectLink(menu + "\\Uninstall.lnk", launcher, "/uninstall", launcher + " /uninstall");
 
-    // The launcher: started hidden in its own folder with the one switch; it deletes the
-    // installer once the installer has ended.
-    EXPECT_EQ(run_->WaitResult("launcher show=", 15000), "launcher show=" + std::to_string(SW_HIDE));
+    // The launcher: started in its own folder with the one switch, shown normally (Windows gives
+    // that show mode to its first window, which Wine does not); it deletes the installer once
+    // the installer has ended.
+    EXPECT_EQ(run_->WaitResult("launcher show=", 15000), "launcher show=" + std::to_string(SW_SHOWNORMAL));
     EXPECT_EQ(run_->WaitResult("launcher args=", 0), "launcher args=/delpreinstal");
     const std::string cwd = run_->WaitResult("launcher cwd=", 0);
     EXPECT_EQ(WithoutTrailingSeparator(cwd.substr(cwd.find('=') + 1)), root + "rudedav-e");

@@ -8,6 +8,7 @@
 
 #include "resources/resource.h"
 #include "tests/install/install_harness.h"
+#include "tests/support/log_pixels.h"
 #include "tests/ui/skin_pixels.h"
 
 using namespace install_test;
@@ -272,4 +273,102 @@ TEST_F(InstallPage, BrowseOpensOnTheCurrentFolderAndTakesOnlyFolders) {
     EXPECT_EQ(driver::ControlText(page_, IDC_BASE_FOLDER), recycleBin);
     EXPECT_EQ(driver::ControlText(page_, IDC_SUBFOLDER), "\\Tarmelo Zabaweko\\Bazaro");
     RemoveAll(folder);
+}
+
+namespace {
+
+// Text height (tmHeight) of the page's font as a dialog at `dpi` creates it: 8 points.
+int DialogFontHeight(int dpi) {
+    LOGFONTA font{};
+    font.lfHeight = -::MulDiv(8, dpi, 72);
+    lstrcpyA(font.lfFaceName, "Microsoft Sans Serif");
+    HFONT handle = ::CreateFontIndirectA(&font);
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    HGDIOBJ previous = ::SelectObject(dc, handle);
+    TEXTMETRICA metrics{};
+    ::GetTextMetricsA(dc, &metrics);
+    ::SelectObject(dc, previous);
+    ::DeleteDC(dc);
+    ::DeleteObject(handle);
+    return metrics.tmHeight;
+}
+
+// A rectangle of the page's client area in the pixels of its artwork (434 × 322), into which the
+// whole client area is stretched.
+struct ArtworkRect {
+    double left, top, right, bottom;
+};
+ArtworkRect InArtwork(const RECT& rect, const RECT& client) {
+    const double sx = 434.0 / (client.right - client.left), sy = 322.0 / (client.bottom - client.top);
+    return {rect.left * sx, rect.top * sy, rect.right * sx, rect.bottom * sy};
+}
+
+}  // namespace
+
+// At 150 % (144 DPI) the dialog grows with its font; the two edits must grow with it: tall enough
+// for their text and still over the field the artwork paints for them.
+TEST(InstallPageDpi, EditsKeepTheirTextAndTheirFieldAt150Percent) {
+    char temp[MAX_PATH];
+    ::GetTempPathA(MAX_PATH, temp);
+    const std::string results = std::string(temp) + "install-page-dpi-results.txt";
+    ::DeleteFileA(results.c_str());
+
+    // The places at 96 DPI first, in the artwork's pixels.
+    std::vector<ArtworkRect> at96;
+    {
+        InstallerRun run(results, InstallerRun::Options{});
+        ASSERT_TRUE(run.ok());
+        HWND page = WaitFolderPage(run.pid(), kWindowWaitMs);
+        ASSERT_NE(page, nullptr);
+        RECT client{};
+        ::GetClientRect(page, &client);
+        for (int id : {IDC_BASE_FOLDER, IDC_SUBFOLDER}) at96.push_back(InArtwork(skin::ItemRect(page, id), client));
+    }
+
+    test_files::ScopedLogPixels density(144);
+    ASSERT_TRUE(density.ok());
+    InstallerRun run(results, InstallerRun::Options{});
+    ASSERT_TRUE(run.ok());
+    HWND page = WaitFolderPage(run.pid(), kWindowWaitMs);
+    density.Restore();
+    ASSERT_NE(page, nullptr);
+
+    RECT client{};
+    ::GetClientRect(page, &client);
+    EXPECT_GT(client.right - client.left, 434 * 5 / 4) << "the page did not grow: the density did not take";
+    const int textHeight = DialogFontHeight(144);
+    // The focus on a check box, so that no field shows a selection.
+    ::PostMessageA(page, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(::GetDlgItem(page, IDC_DESKTOP_SHORTCUT)), TRUE);
+    const driver::Image image = driver::CaptureClient(page, 300);
+    ASSERT_FALSE(image.empty());
+    const int ids[] = {IDC_BASE_FOLDER, IDC_SUBFOLDER};
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(ids[i]);
+        HWND edit = ::GetDlgItem(page, ids[i]);
+        RECT inside{};
+        ::GetClientRect(edit, &inside);
+        EXPECT_GE(inside.bottom - inside.top, textHeight) << "the edit clips its text";
+
+        // Over its field: the same place in the artwork as at 96 DPI, within a pixel or two.
+        const RECT item = skin::ItemRect(page, ids[i]);
+        const ArtworkRect now = InArtwork(item, client);
+        EXPECT_NEAR(now.left, at96[i].left, 2.0);
+        EXPECT_NEAR(now.top, at96[i].top, 2.0);
+        EXPECT_NEAR(now.right, at96[i].right, 2.0);
+        EXPECT_NEAR(now.bottom, at96[i].bottom, 2.0);
+
+        // Painted as a skinned field with its text in it.
+        RECT field = item;
+        ::InflateRect(&field, -2, -2);
+        EXPECT_GT(skin::CountColor(image, field, skin::kYellow), 40);
+        const int area = (field.right - field.left) * (field.bottom - field.top);
+        EXPECT_EQ(skin::CountColor(image, field, skin::kFace) + skin::CountColor(image, field, skin::kYellow), area);
+    }
+    // Side by side, neither over the other nor over the browse button.
+    const RECT base = skin::ItemRect(page, IDC_BASE_FOLDER), sub = skin::ItemRect(page, IDC_SUBFOLDER);
+    const RECT browse = skin::ItemRect(page, IDC_BROWSE);
+    EXPECT_LE(base.right, sub.left);
+    EXPECT_LE(sub.right, browse.left);
+    ::DeleteFileA(results.c_str());
+    ::DeleteFileA((DownloadsFolder() + "\\instalator.exe").c_str());
 }

@@ -57,8 +57,8 @@ TEST(ManifestText, WritesLinesAndReadsThemBackAsTheClientDoes) {
             "unpack: a.pack\n"
             "include common: sub\n");
   const auto read = ReadManifestLines(text + "  file:   7 spaced.txt  # note\r\nif ext defined lang_pl\nfile: x y\n"
-                                             "file: 4294967296 too.big\nendif\n");
-  ASSERT_EQ(read.size(), 5u);
+                                             "file: 4294967296 too.big\nendif\nfile: 8 hashed.txt#note\n");
+  ASSERT_EQ(read.size(), 6u);
   for (std::size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(read[i].kind, lines[i].kind);
     EXPECT_EQ(read[i].name, lines[i].name);
@@ -66,6 +66,9 @@ TEST(ManifestText, WritesLinesAndReadsThemBackAsTheClientDoes) {
   }
   EXPECT_EQ(read[4].name, "spaced.txt");
   EXPECT_EQ(read[4].number, 7u);
+  // A "#" glued to the name starts the comment, as the client reads it.
+  EXPECT_EQ(read[5].name, "hashed.txt");
+  EXPECT_EQ(read[5].number, 8u);
 }
 
 TEST(State, RoundTripsEveryRecord) {

@@ -336,6 +336,7 @@ TEST_F(Publication, RefusalsNameTheFileAndWriteNothing) {
       {"", "pack:nowhere", "--pack nowhere: no such folder"},
       {"", "pack:packed/deeper", "--pack packed/deeper: lies inside --pack packed"},
       {"", "include:packed/deeper", "lies inside --pack packed"},
+      {"", "include:packed", "--include packed: lies inside --pack packed"},
       {"", "manifest:has blank", "--manifest has blank: name holds a blank"},
   };
   Put("dup.txt", "d");
@@ -388,10 +389,22 @@ TEST_F(Publication, UnreadableAndSpecialFilesAreRefused) {
 }
 
 TEST_F(Publication, PackEntryNamesFitOneLengthByte) {
-  const std::string deep = "p/" + std::string(120, 'a') + "/" + std::string(140, 'b');
-  Put(deep, "x");
   options.packs = {"p"};
   options.rootLength = 0;
+  // At the limits, accepted: an entry name of exactly 255 bytes, and a file whose longest path on
+  // a player's disk (install root + name + the client's ".d") is exactly 259 characters.
+  const std::string longestEntry = "p/" + std::string(120, 'a') + "/" + std::string(132, 'b');
+  const std::string longestFile = std::string(200, 'n') + "/" + std::string(56, 'n');
+  ASSERT_EQ(longestEntry.size(), 255u);
+  ASSERT_EQ(longestFile.size() + 2, 259u);
+  Put(longestEntry, "x");
+  Put(longestFile, "y");
+  Publish();
+  EXPECT_EQ(Served(longestFile), "y");
+  EXPECT_TRUE(IsServed("p.pack"));
+
+  const std::string deep = "p/" + std::string(120, 'a') + "/" + std::string(140, 'b');
+  Put(deep, "x");
   Publish(false);
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_EQ(problems[0], deep + ": is 263 characters; a pack entry's name holds at most 255");

@@ -16,8 +16,9 @@ Standard library only; run it with Debian's /usr/bin/python3.
 --control PORT                the control port (0 picks one); see "Control" below. Never logged.
 --log FILE                    one tab-separated line per answered request, in the order the
                               answers ended, flushed at once:
-                                  NAME METHOD PATH HOST STATUS BODY-BYTES-SENT MODE
-                              HOST is the Host header as received ("-" when there was none).
+                                  NAME METHOD PATH HOST STATUS BODY-BYTES-SENT MODE RANGE
+                              HOST is the Host header as received ("-" when there was none),
+                              RANGE the Range header as received ("-" when there was none).
 --ready-file FILE             receives "ready NAME=PORT ... control=PORT" once every port listens
                               (written to a temporary name and renamed, so a reader never sees
                               half of it). The same line goes to stdout.
@@ -56,6 +57,15 @@ Control (HTTP on the control port; a JSON object as the body of a POST):
                      1000) until the file is sent or the client is gone
         "times": N applies the rule to the next N matching requests only, after which the path
         is served normally again; without it the rule holds for every request.
+        Byte ranges: a GET with "Range: bytes=N-" (N below the file's size) is answered 206 with
+        "Content-Range: bytes N-<size-1>/<size>" and the rest of the file, as nginx does; the
+        modes normal, short, reset and stall count their bytes ("bytes", "after") within that
+        answer, and a reset that would come after the last byte is a normal end. N at or past
+        the size gets 416. "range" in a rule changes that: "ignore" answers 200 with the whole
+        file, "other-start" answers 206 for N + 1 onwards, "other-total" answers 206 with the
+        right bytes but a Content-Range total one larger.
+        A mode or a field this server does not know is refused (400), so a mistyped rule fails
+        the test that sets it instead of quietly serving the file.
   POST /__control/state  {"server": "primary", "state": "up" | "down" | "blackhole"}
         down: the port is closed (connects are refused) and open connections are cut.
         blackhole: the port listens with a full backlog and never accepts, so a connect
@@ -108,6 +118,38 @@ class Log:
             self._file.flush()
 
 
+# The fields each mode takes besides "path", "server", "mode", "times" and "range".
+MODE_FIELDS = {
+    "normal": (),
+    "404": (),
+    "status": ("status",),
+    "no-length": (),
+    "short": ("bytes",),
+    "reset": ("after", "pause_ms"),
+    "stall": ("before_ms", "after", "ms"),
+    "length": ("length",),
+    "long": ("extra",),
+    "chunked": ("chunk", "length"),
+    "http10": (),
+    "redirect": ("status", "location"),
+    "trickle": ("interval_ms",),
+}
+COMMON_FIELDS = ("path", "server", "mode", "times", "range")
+RANGE_ANSWERS = ("honour", "ignore", "other-start", "other-total")
+
+
+def check_rule(rule):
+    """Raises ValueError for a rule this server would not carry out as written."""
+    mode = rule.get("mode", "normal")
+    if mode not in MODE_FIELDS:
+        raise ValueError("unknown mode %r" % (mode,))
+    unknown = sorted(set(rule) - set(COMMON_FIELDS) - set(MODE_FIELDS[mode]))
+    if unknown:
+        raise ValueError("mode %s takes no field %s" % (mode, ", ".join(unknown)))
+    if rule.get("range", "honour") not in RANGE_ANSWERS:
+        raise ValueError("unknown range answer %r" % (rule["range"],))
+
+
 class Rules:
     """Per-path behaviour, keyed by (server name or "*", path)."""
 
@@ -117,7 +159,7 @@ class Rules:
 
     def set(self, server, path, rule):
         with self._lock:
-            if rule.get("mode", "normal") == "normal":
+            if rule.get("mode", "normal") == "normal" and "range" not in rule:
                 self._rules.pop((server, path), None)
             else:
                 self._rules[(server, path)] = dict(rule)
@@ -262,8 +304,10 @@ class VirtualServer:
         path = urllib.parse.unquote(target.split("?", 1)[0])
         hosts = headers.get("host", [])
         shown_host = ",".join(hosts) if hosts else "-"
+        shown_range = ",".join(headers.get("range", [])) or "-"
         keep_alive = version == "HTTP/1.1" and "close" not in ",".join(headers.get("connection", [])).lower()
         sent = [0]
+        head_status = [0]
         status = 0
         mode = "-"
         self.app.begin_answer()
@@ -279,14 +323,15 @@ class VirtualServer:
             rule = self.app.rules.take(self.name, path)
             mode = rule.get("mode", "normal")
             file_path = self._file_for(path)
-            status, keep_alive = serve(conn, method, file_path, rule, keep_alive, sent)
+            status, keep_alive = serve(conn, method, file_path, rule, keep_alive, sent, headers.get("range", []),
+                                       head_status)
             return keep_alive
         except (OSError, ClientGone):
             if status == 0:
-                status = 200
+                status = head_status[0] or 200
             raise ClientGone()
         finally:
-            self.app.log.write(self.name, method, path, shown_host, status, sent[0], mode)
+            self.app.log.write(self.name, method, path, shown_host, status, sent[0], mode, shown_range)
             self.app.end_answer()
 
     def _is_my_host(self, value):
@@ -299,8 +344,9 @@ class VirtualServer:
         if not path.startswith("/g/"):
             return None
         relative = path[3:]
-        parts = relative.replace("\\", "/").split("/")
-        if not relative or any(p in ("", ".", "..") for p in parts) or ":" in relative:
+        # As nginx resolves a request: doubled slashes and "." steps are nothing; ".." is refused.
+        parts = [p for p in relative.replace("\\", "/").split("/") if p not in ("", ".")]
+        if not parts or ".." in parts or ":" in relative:
             return None
         full = os.path.join(self.root, *parts)
         return full if os.path.isfile(full) else None
@@ -338,7 +384,8 @@ def send_all(conn, data, sent=None):
 
 
 def head_bytes(status, fields, keep_alive):
-    reasons = {200: "OK", 400: "Bad Request", 404: "Not Found", 405: "Method Not Allowed"}
+    reasons = {200: "OK", 206: "Partial Content", 400: "Bad Request", 404: "Not Found", 405: "Method Not Allowed",
+               416: "Range Not Satisfiable"}
     lines = ["HTTP/1.1 %d %s" % (status, reasons.get(status, "Status"))]
     lines += ["%s: %s" % kv for kv in fields]
     if not keep_alive:
@@ -433,8 +480,21 @@ def serve_hostile(conn, method, file_path, rule, sent):
     return 200
 
 
-def serve(conn, method, file_path, rule, keep_alive, sent):
-    """Answers a request for a file under a rule. Returns (status, keep the connection)."""
+def range_start(values):
+    """N of a single "bytes=N-" range, else None (other range forms are served whole)."""
+    if len(values) != 1:
+        return None
+    value = values[0].strip().lower()
+    if not value.startswith("bytes=") or not value.endswith("-"):
+        return None
+    number = value[len("bytes="):-1].strip()
+    return int(number) if number.isdigit() else None
+
+
+def serve(conn, method, file_path, rule, keep_alive, sent, range_values=(), head_status=None):
+    """Answers a request for a file under a rule. Returns (status, keep the connection); the
+    status also goes to head_status[0] as soon as the head is sent, for a request that ends in a
+    reset."""
     mode = rule.get("mode", "normal")
     if mode in HOSTILE_MODES:
         return serve_hostile(conn, method, file_path, rule, sent), False
@@ -449,24 +509,45 @@ def serve(conn, method, file_path, rule, keep_alive, sent):
         return status, keep_alive
 
     size = os.path.getsize(file_path)
+    status = 200
+    offset = 0
     fields = [("Content-Type", "application/octet-stream")]
+    start = range_start(range_values) if mode != "no-length" else None
+    answer = rule.get("range", "honour")
+    if start is not None and answer != "ignore":
+        if start >= size:
+            send_simple(conn, 416, "range not satisfiable\n", keep_alive, method, sent)
+            return 416, keep_alive
+        status = 206
+        offset = min(size - 1, start + 1) if answer == "other-start" else start
+        total = size + 1 if answer == "other-total" else size
+        fields.append(("Content-Range", "bytes %d-%d/%d" % (offset, size - 1, total)))
+    rest = size - offset
     if mode == "no-length":
         keep_alive = False
     else:
-        fields.append(("Content-Length", size))
+        fields.append(("Content-Length", rest))
     if mode in ("short", "reset"):
         keep_alive = False
-    send_all(conn, head_bytes(200, fields, keep_alive))
+    send_all(conn, head_bytes(status, fields, keep_alive))
+    if head_status is not None:
+        head_status[0] = status
     if method == "HEAD":
-        return 200, keep_alive
+        return status, keep_alive
 
     with open(file_path, "rb") as handle:
+        handle.seek(offset)
         if mode == "short":
-            send_file_part(conn, handle, min(size, int(rule.get("bytes", size // 2))), sent)
+            send_file_part(conn, handle, min(rest, int(rule.get("bytes", size // 2))), sent)
             conn.shutdown(socket.SHUT_WR)
-            return 200, False
+            return status, False
         if mode == "reset":
-            send_file_part(conn, handle, min(size, int(rule.get("after", size // 2))), sent)
+            part = int(rule.get("after", size // 2))
+            send_file_part(conn, handle, min(rest, part), sent)
+            if part >= rest:
+                # The line held until the last byte: a normal end.
+                conn.shutdown(socket.SHUT_WR)
+                return status, False
             # An RST that arrives while the bytes before it still wait to be read can end up read
             # as a normal close (Wine's socket layer takes the pending error). The pause lets the
             # client drain them and wait in a read, which the RST then fails.
@@ -474,15 +555,15 @@ def serve(conn, method, file_path, rule, keep_alive, sent):
             reset_connection(conn)
             raise ClientGone()
         if mode == "stall" and "after" in rule:
-            first = min(size, int(rule["after"]))
+            first = min(rest, int(rule["after"]))
             send_file_part(conn, handle, first, sent)
             time.sleep(rule.get("ms", 0) / 1000.0)
-            send_file_part(conn, handle, size - first, sent)
+            send_file_part(conn, handle, rest - first, sent)
         else:
-            send_file_part(conn, handle, size, sent)
+            send_file_part(conn, handle, rest, sent)
     if mode == "no-length":
         conn.shutdown(socket.SHUT_WR)
-    return 200, keep_alive
+    return status, keep_alive
 
 
 class App:
@@ -572,6 +653,7 @@ class App:
                 raise KeyError("no server " + server)
             if not str(data.get("path", "")).startswith("/"):
                 raise ValueError("rule needs a path")
+            check_rule(data)
             self.rules.set(server, data["path"], data)
             return "ok\n"
         if method == "POST" and target == "/__control/state":

@@ -8,6 +8,7 @@
 
 #include "skin_pixels.h"
 #include "skin_probe.h"
+#include "ui/window_look.h"
 
 using namespace skin;
 
@@ -243,6 +244,35 @@ TEST(SkinnedEdit, ColoursReachReadOnlyAndEditableEdits) {
     }
 }
 
+// A skinned edit asks to be drawn without the visual style, whose border Windows 10 and 11 would
+// draw around the skin's colours. Wine draws the same border either way and ignores the empty
+// names (the edit keeps its theme), so the test sees the request itself.
+namespace {
+struct ThemeRequest {
+    HWND window;
+    std::wstring subApp, subIdList;
+};
+std::vector<ThemeRequest> g_themeRequests;
+HRESULT WINAPI RecordThemeRequest(HWND window, LPCWSTR subApp, LPCWSTR subIdList) {
+    g_themeRequests.push_back({window, subApp ? subApp : L"(null)", subIdList ? subIdList : L"(null)"});
+    return S_OK;
+}
+}  // namespace
+
+TEST(SkinnedEdit, SkinnedEditsAskForNoVisualStyle) {
+    ProbeSession session;
+    ASSERT_NE(session.window(), nullptr);
+    session.OnDialogThread([&] {
+        g_pfnSetWindowTheme = &RecordThemeRequest;
+        session.probe().m_readOnly.SetBackColor(kFace);
+        g_pfnSetWindowTheme = nullptr;
+    });
+    ASSERT_EQ(g_themeRequests.size(), 1u);
+    EXPECT_EQ(g_themeRequests[0].window, session.Item(IDC_PROBE_READONLY));
+    EXPECT_TRUE(g_themeRequests[0].subApp.empty());
+    EXPECT_TRUE(g_themeRequests[0].subIdList.empty());
+}
+
 // The answer to the control-colour request as the dialog hands it back to the system, for both
 // kinds of request: the colours in the DC, an opaque background, the background brush.
 TEST(SkinnedEdit, ControlColourAnswerThroughTheDialog) {
@@ -291,13 +321,23 @@ TEST(PaintStretchedBitmap, PictureFillsTheClientAreaInBothDirections) {
                        window.bottom - window.top, SWP_NOMOVE | SWP_NOZORDER);
         const driver::Image image = driver::CaptureClient(session.window());
         const int w = image.width(), h = image.height();
-        // Sample along the right and bottom strips and the top-left corner, which no control covers.
+        // Sample along the right and bottom strips and the top-left corner, which no control
+        // covers, each in the middle of its quadrant: the edges between quadrants are blended.
         EXPECT_EQ(Hex(image.Pixel(3, 3)), Hex(RGB(255, 0, 0)));
-        EXPECT_EQ(Hex(image.Pixel(w - 4, h / 2 - 3)), Hex(RGB(0, 255, 0)));
-        EXPECT_EQ(Hex(image.Pixel(w - 4, h / 2 + 3)), Hex(RGB(255, 255, 255)));
-        EXPECT_EQ(Hex(image.Pixel(w / 2 - 3, h - 4)), Hex(RGB(0, 0, 255)));
-        EXPECT_EQ(Hex(image.Pixel(w / 2 + 3, h - 4)), Hex(RGB(255, 255, 255)));
+        EXPECT_EQ(Hex(image.Pixel(w - 4, h / 4)), Hex(RGB(0, 255, 0)));
+        EXPECT_EQ(Hex(image.Pixel(w - 4, 3 * h / 4)), Hex(RGB(255, 255, 255)));
+        EXPECT_EQ(Hex(image.Pixel(w / 4, h - 4)), Hex(RGB(0, 0, 255)));
+        EXPECT_EQ(Hex(image.Pixel(3 * w / 4, h - 4)), Hex(RGB(255, 255, 255)));
         EXPECT_EQ(Hex(image.Pixel(w - 1, h - 1)), Hex(RGB(255, 255, 255)));
+
+        // Enlarged with averaging (HALFTONE): from green to white the pixels pass through
+        // shades of light green, where the default mode jumps from one colour to the other.
+        int blends = 0;
+        for (int y = h / 4; y < 3 * h / 4; ++y) {
+            const COLORREF pixel = image.Pixel(w - 4, y);
+            blends += pixel != RGB(0, 255, 0) && pixel != RGB(255, 255, 255);
+        }
+        EXPECT_GE(blends, 3) << "the picture is stretched without averaging";
     }
 }
 
@@ -313,3 +353,4 @@ TEST(PaintStretchedBitmap, MissingPictureLeavesADarkSurface) {
     EXPECT_EQ(Hex(image.Pixel(2, 2)), Hex(kFace));
     EXPECT_EQ(Hex(image.Pixel(image.width() - 2, image.height() - 2)), Hex(kFace));
 }
+

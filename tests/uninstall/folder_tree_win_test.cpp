@@ -4,6 +4,7 @@
 #include "uninstall/folder_tree_win.h"
 
 #include <windows.h>
+#include <winioctl.h>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,42 @@ TEST(FolderTreeOnDisk, FolderLinksAreNeverEnteredAndNeverReachTheirTargets) {
         for (const char* file : c.files) EXPECT_EQ(ReadBytes(target + "\\" + file), file) << c.target;
         RemoveFolderLink(link);
     }
+}
+
+// A file with a reparse tag other than a link's (here a cloud-files placeholder tag) is an
+// ordinary file: the full pass deletes it. Only a file system that can store such a reparse
+// point shows it; Wine 8 cannot make one (FSCTL_SET_REPARSE_POINT fails with error 50), and the
+// classification by tag is checked natively (RemovalRules.OnlyJunctionsAndSymbolicLinksAreLinks).
+TEST(FolderTreeOnDisk, OtherReparsePointsAreDeletedLikeAnyFile) {
+    TempFolder temp;
+    const std::string root = temp / "produkt";
+    const std::string placeholder = root + "\\w-chmurze.dat";
+    WriteFile(placeholder, "");
+    {
+        driver::Handle file(::CreateFileA(placeholder.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                          FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        ASSERT_TRUE(file);
+        struct {
+            DWORD tag;
+            WORD length;
+            WORD reserved;
+            BYTE data[16];
+        } reparse{0x9000001Au, 16, 0, {}};
+        DWORD returned = 0;
+        if (!::DeviceIoControl(file.get(), FSCTL_SET_REPARSE_POINT, &reparse, 8 + 16, nullptr, 0, &returned, nullptr)) {
+            const DWORD error = ::GetLastError();
+            if (UnderWine()) GTEST_SKIP() << "Wine cannot make a reparse point: error " << error;
+            FAIL() << "no reparse point: error " << error;
+        }
+    }
+    WIN32_FIND_DATAA data{};
+    const HANDLE found = ::FindFirstFileA(placeholder.c_str(), &data);
+    ASSERT_NE(found, INVALID_HANDLE_VALUE);
+    ::FindClose(found);
+    ASSERT_TRUE(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+
+    EXPECT_EQ(RemoveFolderTree(root + "\\", false), 1);
+    EXPECT_FALSE(Exists(placeholder));
 }
 
 }  // namespace

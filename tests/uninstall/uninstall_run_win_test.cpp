@@ -457,6 +457,29 @@ TEST_F(UninstallRun, DotFoldersBlockTheirParentsUntilTheUserRemovesThem) {
     FinishJob(success);
 }
 
+// Windows refuses to delete a read-only entry: without clearing the attribute the data pass would
+// ask about it after every OK, the executables pass would take a read-only program for a running
+// one, and a plain del in the batch would loop for ever on the copy of a read-only launcher.
+TEST_F(UninstallRun, ReadOnlyEntriesGoWithoutAsking) {
+    const std::string data = Installed("gry\\tylko-do-odczytu.dat");
+    WriteFile(data);
+    for (const std::string& path : {Launcher(), data, Installed("gry\\dzwieki\\efekt.exe")})
+        ASSERT_TRUE(::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY)) << path;
+    ASSERT_NO_FATAL_FAILURE(Confirm());
+    // The copy takes the launcher's attributes: the batch meets a read-only file.
+    const DWORD copy = ::GetFileAttributesA(places_.UninstallerCopy().c_str());
+    ASSERT_NE(copy, INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(copy & FILE_ATTRIBUTE_READONLY, 0u);
+
+    std::string text;
+    HWND success = NextBox(text);
+    ASSERT_NE(success, nullptr);
+    EXPECT_EQ(text, kSuccess) << "asked instead of removing";
+    ExpectProductGone();
+    ExpectSentinelsIntact();
+    FinishJob(success);
+}
+
 TEST_F(UninstallRun, LockedFilesAreRetriedAfterOkAndTheBatchIsExact) {
     // One the user unlocks after a second message, one he deletes himself.
     const std::string unlocked = Installed("gry\\zablokowany.dat"), deleted = Installed("gry\\skasuje-sam.dat");
@@ -498,9 +521,9 @@ TEST_F(UninstallRun, LockedFilesAreRetriedAfterOkAndTheBatchIsExact) {
     FinishJob(success);
     const std::string p = places_.programFiles;
     const std::string expected = ":label1\r\n"
-                                 "\tdel \"" + p + "\\tarmelodeinstaler.exe\"\r\n"
+                                 "\tdel /f \"" + p + "\\tarmelodeinstaler.exe\"\r\n"
                                  "\tif exist \"" + p + "\\tarmelodeinstaler.exe\" goto label1\r\n"
-                                 "del \"" + p + "\\tarmelouninstall_aux.bat\"\r\n";
+                                 "del /f \"" + p + "\\tarmelouninstall_aux.bat\"\r\n";
     ASSERT_NE(p.find(' '), std::string::npos) << "the folder name must hold a blank";
     std::string bytes(4096, '\0');
     DWORD read = 0;
@@ -543,6 +566,36 @@ TEST_F(UninstallRun, FolderLinksUnderTheProductNeverReachTheirTargets) {
     ExpectProductGone();
     ExpectSentinelsIntact();
     FinishJob(success);
+}
+
+TEST_F(UninstallRun, HistoryAndStartMenuFoldersThatAreLinksGoAsLinks) {
+    // The user may write to both places, so either may point anywhere, at files the elevated
+    // uninstall must not touch.
+    const std::string historyTarget = places_.documents + "\\cel-historii", menuTarget = temp_ / "cel-menu";
+    RemoveAll(places_.HistoryFolder());
+    RemoveAll(places_.StartMenuFolder());
+    WriteFile(historyTarget + "\\cenne.txt", "cenne");
+    WriteFile(historyTarget + "\\gra.exe", "gra");
+    WriteFile(menuTarget + "\\Bazaro\\Uninstall.lnk", "skrot");
+    ASSERT_TRUE(MakeFolderLink(places_.HistoryFolder(), historyTarget));
+    ASSERT_TRUE(MakeFolderLink(places_.StartMenuFolder(), menuTarget));
+    ASSERT_NO_FATAL_FAILURE(Confirm());
+
+    // Nothing blocks: the link roots are tried once, as the folders would be.
+    HWND success = AnswerBlockedUntilSuccess([](const std::string&) { return false; });
+    ASSERT_NE(success, nullptr);
+    EXPECT_EQ(ReadBytes(historyTarget + "\\cenne.txt"), "cenne");
+    EXPECT_EQ(ReadBytes(historyTarget + "\\gra.exe"), "gra");
+    EXPECT_EQ(ReadBytes(menuTarget + "\\Bazaro\\Uninstall.lnk"), "skrot");
+    // Wine cannot open a handle on a link itself, so there the links stay; elsewhere they go.
+    EXPECT_EQ(Exists(places_.HistoryFolder()), UnderWine());
+    EXPECT_EQ(Exists(places_.StartMenuFolder()), UnderWine());
+    EXPECT_FALSE(Exists(places_.ProductFolder()));
+    ExpectSentinelsIntact();
+    FinishJob(success);
+    RemoveFolderLink(places_.HistoryFolder());
+    RemoveFolderLink(places_.StartMenuFolder());
+    RemoveAll(historyTarget);
 }
 
 }  // namespace

@@ -74,13 +74,18 @@ struct ReadStep {
     unsigned takesMs;     // the clock moves on by this much during the read
 };
 
-// One answer of a server.
+// One answer of a server. A request for a range (rangeFrom > 0) gets 206 and the rest of the
+// body, as nginx gives it, unless the answer ignores ranges or names another range.
 struct Answer {
     FetchOpen open = FetchOpen::kOpened;
     unsigned status = 200;
     bool hasLength = true;
     std::string body;
-    std::vector<ReadStep> steps;  // empty: the whole body in 4000-byte reads, then the end
+    std::size_t cutAfter = std::string::npos;  // bytes of this answer before `cut`
+    FetchRead cut = FetchRead::kReset;
+    bool ranges = true;
+    std::string contentRange;     // for a range: this instead of the right one
+    std::vector<ReadStep> steps;  // as given, instead of 4000-byte reads and the end or the cut
 };
 
 Answer Serve(const std::string& body) {
@@ -102,13 +107,13 @@ Answer Unreachable() {
     return answer;
 }
 
-// The whole length announced, `sent` bytes delivered, then `how` (kReset, or kEnd: short body).
-Answer CutAfter(const std::string& body, std::size_t sent, FetchRead how) {
+// The whole length announced, `sent` bytes of this answer delivered, then `how` (kReset, or
+// kEnd: a short body). A cut that would come after the last byte is a normal end.
+Answer CutAfter(const std::string& body, std::size_t sent, FetchRead how, bool ranges = true) {
     Answer answer = Serve(body);
-    for (std::size_t at = 0; at < sent; at += 4000) {
-        answer.steps.push_back({FetchRead::kData, std::min<std::size_t>(4000, sent - at), 1});
-    }
-    answer.steps.push_back({how, 0, 1});
+    answer.cutAfter = sent;
+    answer.cut = how;
+    answer.ranges = ranges;
     return answer;
 }
 
@@ -121,25 +126,39 @@ public:
 
     FetchOpen Open(const FetchRequest& request, FetchAnswer& answer) override {
         EXPECT_FALSE(m_bOpen) << "a request opened while another was open";
-        requests.push_back(request.url + " " + request.hostHeader);
+        requests.push_back(request.url + " " + request.hostHeader +
+                           (request.rangeFrom ? " from " + std::to_string(request.rangeFrom) : std::string()));
         connectTimeouts.push_back(request.connectTimeoutMs);
         if (noSession) return FetchOpen::kNoSession;
         std::deque<Answer>& queue = m_script[request.url];
         m_current = queue.empty() ? Status(404) : queue.front();
         if (queue.size() > 1) queue.pop_front();
         if (m_current.open != FetchOpen::kOpened) return m_current.open;
-        if (m_current.steps.empty()) {
-            for (std::size_t at = 0; at < m_current.body.size(); at += 4000) {
-                m_current.steps.push_back({FetchRead::kData, std::min<std::size_t>(4000, m_current.body.size() - at), 1});
-            }
-            m_current.steps.push_back({FetchRead::kEnd, 0, 1});
-        }
+        const std::size_t size = m_current.body.size();
+        m_nOffset = 0;
         answer.status = m_current.status;
         answer.hasLength = m_current.hasLength;
-        answer.length = static_cast<uint32_t>(m_current.body.size());
+        answer.length = static_cast<uint32_t>(size);
+        if (request.rangeFrom > 0 && m_current.status == 200 && m_current.ranges && request.rangeFrom < size) {
+            m_nOffset = static_cast<std::size_t>(request.rangeFrom);
+            answer.status = 206;
+            answer.length = static_cast<uint32_t>(size - m_nOffset);
+            answer.contentRange = m_current.contentRange.empty()
+                                      ? "bytes " + std::to_string(m_nOffset) + "-" + std::to_string(size - 1) + "/" +
+                                            std::to_string(size)
+                                      : m_current.contentRange;
+        }
+        if (m_current.steps.empty()) {
+            const std::size_t rest = size - m_nOffset;
+            const std::size_t sent = std::min(rest, m_current.cutAfter);
+            for (std::size_t at = 0; at < sent; at += 4000) {
+                m_current.steps.push_back({FetchRead::kData, std::min<std::size_t>(4000, sent - at), 1});
+            }
+            m_current.steps.push_back({sent == rest ? FetchRead::kEnd : m_current.cut, 0, 1});
+        }
+        bytesSent.push_back(0);
         m_bOpen = true;
         m_nStep = 0;
-        m_nOffset = 0;
         m_nPartial = 0;
         return FetchOpen::kOpened;
     }
@@ -160,6 +179,7 @@ public:
         // A step larger than the room is delivered over several reads, as a socket would.
         got = std::min(room, step.bytes - m_nPartial);
         std::memcpy(buffer, m_current.body.data() + m_nOffset, got);
+        bytesSent.back() += got;
         m_nOffset += got;
         m_nPartial += got;
         if (m_nPartial == step.bytes) {
@@ -173,8 +193,9 @@ public:
 
     FakeClock* clock = nullptr;
     bool noSession = false;
-    std::vector<std::string> requests;  // "url host:<name>"
+    std::vector<std::string> requests;  // "url host:<name>", and " from <n>" for a range
     std::vector<unsigned> connectTimeouts;
+    std::vector<std::size_t> bytesSent;  // per opened answer, the body bytes read
 
 private:
     std::map<std::string, std::deque<Answer>> m_script;
@@ -201,6 +222,12 @@ public:
         std::string& file = files[m_strOpen];
         if (file.size() + size > diskRoom) return false;
         file.append(data, size);
+        return true;
+    }
+    bool RewindTransfer() override {
+        if (m_strOpen.empty()) return false;
+        files[m_strOpen].clear();
+        ++rewinds;
         return true;
     }
     bool FinishTransfer() override {
@@ -262,6 +289,7 @@ public:
     std::string refusedPath;
     std::string lockedTarget;
     std::size_t diskRoom = static_cast<std::size_t>(-1);
+    int rewinds = 0;
 
 private:
     std::string m_strOpen;
@@ -327,6 +355,13 @@ struct Row {
     std::vector<unsigned> sleeps;
 };
 
+// first, then `more` times then.
+std::vector<std::string> Repeated(const std::string& first, const std::string& then, int more) {
+    std::vector<std::string> lines(1, first);
+    lines.insert(lines.end(), static_cast<std::size_t>(more), then);
+    return lines;
+}
+
 std::vector<Row> Rows() {
     const std::string body = Bytes(25000, 1);
     const std::string other = Bytes(25000, 2);
@@ -358,14 +393,35 @@ std::vector<Row> Rows() {
          "previous", 0, {}},
         {"secondary in use answers 404", "a.bin", true, 1, {}, kFetchFailed, {s + "a.bin host:mirror-b"},
          "previous", 1, {}},
-        {"short body: no switch", "a.bin", true, 0, {{p + "a.bin", {CutAfter(body, 12000, FetchRead::kEnd)}}},
-         kFetchFailed, {p + "a.bin host:mirror-a"}, "previous", 0, {}},
-        {"reset once: the whole fetch again after the pause", "a.bin", true, 0,
+        {"short body once: the rest after the pause", "a.bin", true, 0,
+         {{p + "a.bin", {CutAfter(body, 12000, FetchRead::kEnd), Serve(body)}}}, kFetchOk,
+         {p + "a.bin host:mirror-a", p + "a.bin host:mirror-a from 12000"}, body, 0, {FETCH_RESET_PAUSE_MS}},
+        {"reset once: the rest after the pause", "a.bin", true, 0,
          {{p + "a.bin", {CutAfter(body, 12000, FetchRead::kReset), Serve(body)}}}, kFetchOk,
+         {p + "a.bin host:mirror-a", p + "a.bin host:mirror-a from 12000"}, body, 0, {FETCH_RESET_PAUSE_MS}},
+        {"reset before any byte: the whole fetch again, no range", "a.bin", true, 0,
+         {{p + "a.bin", {CutAfter(body, 0, FetchRead::kReset), Serve(body)}}}, kFetchOk,
          {p + "a.bin host:mirror-a", p + "a.bin host:mirror-a"}, body, 0, {FETCH_RESET_PAUSE_MS}},
-        {"reset in the variant: the variant again", "m.pack", true, 0,
+        {"reset in the variant: the rest of the variant", "m.pack", true, 0,
          {{p + "m.pack.comp", {CutAfter(variant, 4000, FetchRead::kReset), Serve(variant)}}}, kFetchOk,
-         {p + "m.pack.comp host:mirror-a", p + "m.pack.comp host:mirror-a"}, variant, 0, {FETCH_RESET_PAUSE_MS}},
+         {p + "m.pack.comp host:mirror-a", p + "m.pack.comp host:mirror-a from 4000"}, variant, 0,
+         {FETCH_RESET_PAUSE_MS}},
+        {"reset on the secondary: the rest from the secondary", "a.bin", true, 1,
+         {{s + "a.bin", {CutAfter(body, 12000, FetchRead::kReset), Serve(body)}}}, kFetchOk,
+         {s + "a.bin host:mirror-b", s + "a.bin host:mirror-b from 12000"}, body, 1, {FETCH_RESET_PAUSE_MS}},
+        {"a server that ignores ranges: the whole file again", "a.bin", true, 0,
+         {{p + "a.bin", {CutAfter(body, 12000, FetchRead::kReset, false), CutAfter(body, 30000, FetchRead::kReset, false)}}},
+         kFetchOk, {p + "a.bin host:mirror-a", p + "a.bin host:mirror-a from 12000"}, body, 0,
+         {FETCH_RESET_PAUSE_MS}},
+        {"a short body every time: the failure after the bounded restarts, no switch", "a.bin", true, 0,
+         {{p + "a.bin", {CutAfter(body, 12000, FetchRead::kEnd, false)}}}, kFetchFailed,
+         Repeated(p + "a.bin host:mirror-a", p + "a.bin host:mirror-a from 12000", 1 + FETCH_MAX_RESET_RESTARTS),
+         "previous", 0,
+         std::vector<unsigned>(1 + FETCH_MAX_RESET_RESTARTS, FETCH_RESET_PAUSE_MS)},
+        {"the resumed request is refused: the secondary for good", "a.bin", true, 0,
+         {{p + "a.bin", {CutAfter(body, 12000, FetchRead::kReset), Status(503)}}, {s + "a.bin", {Serve(other)}}},
+         kFetchOk, {p + "a.bin host:mirror-a", p + "a.bin host:mirror-a from 12000", s + "a.bin host:mirror-b"}, other,
+         1, {FETCH_RESET_PAUSE_MS}},
         {"bad gzip: local-file failure, nothing left", "a.bin", true, 0,
          {{p + "a.bin", {Serve(std::string("\x1F\x8B", 2) + "not deflate at all")}}}, kFetchLocalFile,
          {p + "a.bin host:mirror-a"}, "previous", 0, {}},
@@ -374,6 +430,12 @@ std::vector<Row> Rows() {
         {"empty file", "a.bin", true, 0, {{p + "a.bin", {Serve("")}}}, kFetchOk, {p + "a.bin host:mirror-a"}, "",
          0, {}},
     };
+    // A gzip body cut in two: the whole of it is inflated once it is complete.
+    const std::string gzip = Gzip(Bytes(200000, 11));
+    rows.push_back({"gzip body cut and resumed", "g.bin", true, 0,
+                    {{p + "g.bin", {CutAfter(gzip, gzip.size() / 2, FetchRead::kReset), Serve(gzip)}}}, kFetchOk,
+                    {p + "g.bin host:mirror-a", p + "g.bin host:mirror-a from " + std::to_string(gzip.size() / 2)},
+                    Bytes(200000, 11), 0, {FETCH_RESET_PAUSE_MS}});
     // Without a length: a failed query, the fallback.
     Answer noLength = Serve(other);
     noLength.hasLength = false;
@@ -462,9 +524,9 @@ TEST_F(FetchEngineTest, LocalFailuresEndTheFetchWithTheirCodes) {
 
 // ---- Bounded retries ---------------------------------------------------------------------------
 
-TEST_F(FetchEngineTest, ResetEveryTimeGivesUpAfterTheBoundedRestarts) {
+TEST_F(FetchEngineTest, ResetBeforeAnyByteEveryTimeGivesUpAfterTheBoundedRestarts) {
     const std::string body = Bytes(30000, 6);
-    transport.Script(kPrimary + std::string("a.bin"), {CutAfter(body, 8000, FetchRead::kReset)});
+    transport.Script(kPrimary + std::string("a.bin"), {CutAfter(body, 0, FetchRead::kReset)});
     transport.Script(kSecondary + std::string("a.bin"), {Serve(body)});
     EXPECT_EQ(Fetch("a.bin"), kFetchFailed);
     EXPECT_EQ(transport.requests.size(), static_cast<std::size_t>(1 + FETCH_MAX_RESET_RESTARTS));
@@ -473,17 +535,65 @@ TEST_F(FetchEngineTest, ResetEveryTimeGivesUpAfterTheBoundedRestarts) {
     EXPECT_TRUE(files.files.empty());
 }
 
-TEST_F(FetchEngineTest, FailedReadsAreRetriedForABoundedTime) {
+TEST_F(FetchEngineTest, ResumesAfterEveryCutAndReceivesTheFileOnce) {
+    const std::string body = Bytes(1000000, 9);
+    // Cut after every 90000 bytes, by resets and early ends in turn.
+    transport.Script(kPrimary + std::string("big.bin"),
+                     {CutAfter(body, 90000, FetchRead::kReset), CutAfter(body, 90000, FetchRead::kEnd)});
+    EXPECT_EQ(Fetch("big.bin"), kFetchOk);
+    EXPECT_EQ(files.files[Local("big.bin")], body);
+    // 12 answers, each asked for where the one before broke off.
+    ASSERT_EQ(transport.requests.size(), 12u);
+    EXPECT_EQ(transport.requests[0], kPrimary + std::string("big.bin host:mirror-a"));
+    for (std::size_t i = 1; i < transport.requests.size(); ++i) {
+        EXPECT_EQ(transport.requests[i], kPrimary + std::string("big.bin host:mirror-a from ") + std::to_string(i * 90000));
+    }
+    std::size_t sent = 0;
+    for (std::size_t bytes : transport.bytesSent) sent += bytes;
+    EXPECT_EQ(sent, body.size());
+    // No restart counted against the bound: every one made progress.
+    EXPECT_EQ(clock.sleeps, std::vector<unsigned>(11, FETCH_RESET_PAUSE_MS));
+    // The bar never goes back: each answer's first report continues from what is held.
+    for (std::size_t i = 1; i < observer.progress.size(); ++i) {
+        EXPECT_GE(observer.progress[i].done, observer.progress[i - 1].done) << i;
+        EXPECT_EQ(observer.progress[i].total, body.size());
+    }
+    EXPECT_EQ(observer.progress.back().done, body.size());
+    EXPECT_EQ(observer.Statuses().size(), 12u);
+}
+
+TEST_F(FetchEngineTest, AnotherRangeOrTotalIsNotAppended) {
+    const std::string body = Bytes(25000, 10);
+    for (const char* contentRange : {"bytes 12001-24999/25000", "bytes 12000-24999/25001", "bytes 12000-24998/25000"}) {
+        SCOPED_TRACE(contentRange);
+        transport = ScriptedTransport();
+        transport.clock = &clock;
+        Answer wrong = Serve(body);
+        wrong.contentRange = contentRange;
+        transport.Script(kPrimary + std::string("a.bin"), {CutAfter(body, 12000, FetchRead::kReset), wrong, Serve(body)});
+        EXPECT_EQ(Fetch("a.bin"), kFetchOk);
+        EXPECT_EQ(files.files[Local("a.bin")], body);
+        // The wrong answer is left unread; the file comes again from its start, without a range.
+        EXPECT_THAT(transport.requests,
+                    ElementsAre(kPrimary + std::string("a.bin host:mirror-a"),
+                                kPrimary + std::string("a.bin host:mirror-a from 12000"),
+                                kPrimary + std::string("a.bin host:mirror-a")));
+        EXPECT_THAT(transport.bytesSent, ElementsAre(12000u, 0u, body.size()));
+    }
+    EXPECT_EQ(useSecondary, 0);
+}
+
+TEST_F(FetchEngineTest, FailedReadsAreRetriedWhileTheBodyMayPause) {
     const std::string body = Bytes(20000, 7);
     const unsigned step = 1000;  // each failed read takes this long
-    const unsigned failures = FETCH_FAILED_READS_LIMIT_MS / (step + FETCH_READ_RETRY_PAUSE_MS);
+    const unsigned failures = FETCH_MAX_PAUSE_MS / (step + FETCH_READ_RETRY_PAUSE_MS);
     const struct {
         const char* what;
         unsigned failedReads;
         FetchResult result;
     } cases[] = {
-        {"failing for less than the limit", failures - 1, kFetchOk},
-        {"failing for longer", failures + 2, kFetchFailed},
+        {"silent for less than the pause limit", failures - 1, kFetchOk},
+        {"silent for longer", failures + 2, kFetchFailed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

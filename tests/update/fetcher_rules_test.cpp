@@ -43,7 +43,7 @@ TEST(FetcherRules, ResetIsRecognisedByWindowsAndWineCodes) {
     const struct {
         unsigned long error;
         bool reset;
-    } cases[] = {{12031, true}, {10054, true}, {12030, false}, {12002, false}, {10060, false}, {0, false}};
+    } cases[] = {{12031, true}, {10054, true}, {12030, true}, {12002, false}, {10060, false}, {0, false}};
     for (const auto& c : cases) EXPECT_EQ(IsConnectionReset(c.error), c.reset) << c.error;
 }
 
@@ -66,27 +66,113 @@ TEST(FetcherRules, TransferPathsStayInTheTargetsFolder) {
     EXPECT_EQ(TransferPathFor(fitting), fitting + ".part");
 }
 
-TEST(FetcherRules, ResetRestartsAreBounded) {
-    FetchRetryBudget budget;
-    for (int i = 0; i < FETCH_MAX_RESET_RESTARTS; ++i) EXPECT_TRUE(budget.TakeResetRestart()) << i;
-    EXPECT_FALSE(budget.TakeResetRestart());
-    EXPECT_EQ(budget.ResetRestartsUsed(), FETCH_MAX_RESET_RESTARTS);
+TEST(FetcherRules, RestartsWithoutProgressAreBounded) {
+    // Cuts before any byte was kept: each one counts.
+    FetchRetryBudget nothing;
+    for (int i = 0; i < FETCH_MAX_RESET_RESTARTS; ++i) EXPECT_TRUE(nothing.TakeRestart("u", 0)) << i;
+    EXPECT_FALSE(nothing.TakeRestart("u", 0));
+    EXPECT_EQ(nothing.ResetRestartsUsed(), FETCH_MAX_RESET_RESTARTS);
+
+    // A cut further on than any before is free, however many there are; one that gets no
+    // further counts.
+    FetchRetryBudget onwards;
+    for (unsigned long long held = 1; held <= 100; ++held) EXPECT_TRUE(onwards.TakeRestart("u", held * 8192));
+    EXPECT_EQ(onwards.ResetRestartsUsed(), 0);
+    for (int i = 0; i < FETCH_MAX_RESET_RESTARTS; ++i) EXPECT_TRUE(onwards.TakeRestart("u", 8192)) << i;
+    EXPECT_FALSE(onwards.TakeRestart("u", 100 * 8192));
+    EXPECT_TRUE(onwards.TakeRestart("u", 100 * 8192 + 1));
+
+    // Going back and forth between two URLs is no progress in itself.
+    FetchRetryBudget alternating;
+    EXPECT_TRUE(alternating.TakeRestart("a.pack.comp", 5000));
+    EXPECT_TRUE(alternating.TakeRestart("a.pack", 5000));
+    for (int i = 0; i < FETCH_MAX_RESET_RESTARTS; ++i) {
+        EXPECT_TRUE(alternating.TakeRestart(i % 2 ? "a.pack" : "a.pack.comp", 5000)) << i;
+    }
+    EXPECT_FALSE(alternating.TakeRestart("a.pack", 5000));
 }
 
-TEST(FetcherRules, FailedReadsAreBoundedByTimeSinceTheLastGoodRead) {
+TEST(FetcherRules, OnlyTheRestOfTheSameFileIsAppended) {
+    EXPECT_EQ(ResumeRangeLine(8388608), "Range: bytes=8388608-");
     const struct {
-        uint32_t firstFailureMs;
-    } starts[] = {{1000}, {0xFFFFFFFFu - 5000}};  // the second runs across the tick count's wrap
-    for (const auto& start : starts) {
-        SCOPED_TRACE(start.firstFailureMs);
-        FetchRetryBudget budget;
-        EXPECT_TRUE(budget.MayRetryRead(start.firstFailureMs));
-        EXPECT_TRUE(budget.MayRetryRead(start.firstFailureMs + FETCH_FAILED_READS_LIMIT_MS - 1));
-        EXPECT_FALSE(budget.MayRetryRead(start.firstFailureMs + FETCH_FAILED_READS_LIMIT_MS));
-        // A good read starts the measure anew.
-        budget.ReadSucceeded();
-        EXPECT_TRUE(budget.MayRetryRead(start.firstFailureMs + 2 * FETCH_FAILED_READS_LIMIT_MS));
-        EXPECT_TRUE(budget.MayRetryRead(start.firstFailureMs + 3 * FETCH_FAILED_READS_LIMIT_MS - 1));
+        const char* contentRange;
+        bool accepted;
+    } cases[] = {
+        {"bytes 1000-4999/5000", true},  {"bytes 1001-4999/5000", false}, {"bytes 999-4999/5000", false},
+        {"bytes 1000-4998/5000", false}, {"bytes 1000-4999/5001", false}, {"bytes 1000-4999/*", false},
+        {"bytes 1000-5000/5001", false}, {" bytes 1000-4999/5000", false}, {"bytes 1000-4999/5000 ", false},
+        {"", false},                     {"bytes */5000", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsResumeRange(c.contentRange, 1000, 5000), c.accepted) << c.contentRange;
+    // Nothing is left to resume at or past the end.
+    EXPECT_FALSE(IsResumeRange("bytes 5000-4999/5000", 5000, 5000));
+    EXPECT_FALSE(IsResumeRange("bytes 0--1/0", 0, 0));
+}
+
+TEST(FetcherRules, ABodyMayPauseOnceForUpToTheLimit) {
+    for (const uint32_t start : {1000u, 0xFFFFFFFFu - 50000}) {  // the second across the wrap
+        SCOPED_TRACE(start);
+        // A healthy window, then silence: reads fail every receive time-out, and are retried
+        // until the silence has lasted FETCH_MAX_PAUSE_MS.
+        TransferPace held(start);
+        uint32_t now = start;
+        for (int i = 0; i < 31; ++i) ASSERT_TRUE(held.Received(now += 1000, 8192)) << i;
+        const uint32_t last = now;
+        for (uint32_t silence = FETCH_RECEIVE_TIMEOUT_MS; silence < FETCH_MAX_PAUSE_MS; silence += FETCH_RECEIVE_TIMEOUT_MS) {
+            EXPECT_TRUE(held.MayWait(last + silence)) << silence;
+        }
+        EXPECT_TRUE(held.MayWait(last + FETCH_MAX_PAUSE_MS - 1));
+        EXPECT_FALSE(held.MayWait(last + FETCH_MAX_PAUSE_MS));
+        // The last bytes after a pause of nearly the limit are taken, and a fresh window begins.
+        EXPECT_TRUE(held.Received(last + FETCH_MAX_PAUSE_MS - 1000, 65536));
+        EXPECT_TRUE(held.Received(last + FETCH_MAX_PAUSE_MS, 8192));
+    }
+}
+
+TEST(FetcherRules, PausesAddUpUntilAWindowPassesInFull) {
+    const uint32_t start = 5000;
+    const uint32_t half = FETCH_MAX_PAUSE_MS / 2 + 1000;
+    // Two pauses of over half the limit with a little in between: the second may not end.
+    TransferPace twice(start);
+    EXPECT_TRUE(twice.Received(start + half, 100));
+    EXPECT_TRUE(twice.Received(start + half + 1000, 100));
+    EXPECT_TRUE(twice.MayWait(start + 2 * half - 3000));
+    EXPECT_FALSE(twice.MayWait(start + 2 * half + 1000));
+    EXPECT_FALSE(twice.Received(start + 2 * half + 1000, 65536));
+    // The same pauses with a full window between them: each is measured on its own.
+    TransferPace healthy(start);
+    uint32_t now = start + half;
+    EXPECT_TRUE(healthy.Received(now, 100));
+    for (int i = 0; i < 31; ++i) ASSERT_TRUE(healthy.Received(now += 1000, 8192)) << i;
+    EXPECT_TRUE(healthy.MayWait(now + half));
+    EXPECT_TRUE(healthy.Received(now + half, 65536));
+    // A byte every receive time-out is a string of pauses: it ends once they add up to the limit.
+    TransferPace drip(start);
+    now = start;
+    int bytes = 0;
+    while (drip.Received(now += FETCH_RECEIVE_TIMEOUT_MS, 1)) ++bytes;
+    EXPECT_EQ(bytes, static_cast<int>(FETCH_MAX_PAUSE_MS / FETCH_RECEIVE_TIMEOUT_MS));
+}
+
+TEST(FetcherRules, TheConnectTimeOutStartsWhenConnectingStarts) {
+    for (const uint32_t start : {1000u, 0xFFFFFFFFu - 20000}) {  // the second across the wrap
+        SCOPED_TRACE(start);
+        ConnectDeadline slowPreparation(start, FETCH_CONNECT_TIMEOUT_MS);
+        EXPECT_FALSE(slowPreparation.Connecting());
+        // Proxy discovery for 8 s is no connect failure.
+        EXPECT_EQ(slowPreparation.RemainingMs(start + 8000), FETCH_PREPARE_LIMIT_MS - 8000);
+        slowPreparation.ConnectingAt(start + 8000);
+        EXPECT_TRUE(slowPreparation.Connecting());
+        EXPECT_EQ(slowPreparation.RemainingMs(start + 8000), FETCH_CONNECT_TIMEOUT_MS);
+        // Only the first report counts.
+        slowPreparation.ConnectingAt(start + 12000);
+        EXPECT_EQ(slowPreparation.RemainingMs(start + 12000), FETCH_CONNECT_TIMEOUT_MS - 4000);
+        EXPECT_EQ(slowPreparation.RemainingMs(start + 8000 + FETCH_CONNECT_TIMEOUT_MS), 0u);
+        EXPECT_EQ(slowPreparation.RemainingMs(start + 60000), 0u);
+        // Preparation that never ends has its own bound.
+        ConnectDeadline stuck(start, FETCH_CONNECT_TIMEOUT_ALONE_MS, 20000);
+        EXPECT_EQ(stuck.RemainingMs(start + 19999), 1u);
+        EXPECT_EQ(stuck.RemainingMs(start + 20000), 0u);
     }
 }
 
@@ -103,13 +189,16 @@ TEST(FetcherRules, TransferPaceNeedsTheMinimumInEveryWindow) {
         uint32_t second = 1;
         for (; second * 1000 < FETCH_PACE_WINDOW_MS; ++second) ASSERT_TRUE(trickle.Received(start + second * 1000, 1));
         EXPECT_FALSE(trickle.Received(start + second * 1000, 1));
-        // A burst that brings the minimum late in the window passes; the next window is
-        // measured on its own.
+        // Bytes every 10 s (shorter than the receive time-out: no pause) that bring the minimum
+        // late in the window pass; the next window is measured on its own.
         TransferPace burst(start);
-        EXPECT_TRUE(burst.Received(start + FETCH_PACE_WINDOW_MS - 1, FETCH_MIN_PACE_BYTES - 1));
+        EXPECT_TRUE(burst.Received(start + 10000, 100));
+        EXPECT_TRUE(burst.Received(start + 20000, 100));
+        EXPECT_TRUE(burst.Received(start + FETCH_PACE_WINDOW_MS - 1, FETCH_MIN_PACE_BYTES - 201));
         EXPECT_TRUE(burst.Received(start + FETCH_PACE_WINDOW_MS, 1));
-        EXPECT_TRUE(burst.Received(start + 2 * FETCH_PACE_WINDOW_MS - 1, 10));
-        EXPECT_FALSE(burst.Received(start + 2 * FETCH_PACE_WINDOW_MS, 10));
+        EXPECT_TRUE(burst.Received(start + FETCH_PACE_WINDOW_MS + 10000, 5));
+        EXPECT_TRUE(burst.Received(start + FETCH_PACE_WINDOW_MS + 20000, 5));
+        EXPECT_FALSE(burst.Received(start + 2 * FETCH_PACE_WINDOW_MS, 5));
     }
 }
 

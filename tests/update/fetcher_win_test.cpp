@@ -1,8 +1,10 @@
 // FetchFile under Wine with the real WinINet against the loopback test server: which requests it
 // makes, what ends up in the local file, what it reports, and how it fails.
 #include <windows.h>
+#include <shlobj.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "app/report_messages.h"
 #include "framework/app.h"
 #include "tests/update/support/report_recorder.h"
+#include "tests/update/support/retry_limit.h"
 #include "tests/update/support/fetch_fixtures.h"
 #include "tests/update/support/test_server.h"
 #include "update/fetcher.h"
@@ -62,6 +65,7 @@ class FetchFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         g_bUseSecondary = 0;
+        GetFetchLimits() = FetchLimits();
         ASSERT_TRUE(server.Started()) << server.StartError();
         ASSERT_TRUE(recorder.Ready());
         GetUpdateServers() = {server.BaseUrl("primary"), server.BaseUrl("secondary"), kPrimaryHost, kSecondaryHost};
@@ -89,6 +93,24 @@ protected:
     update_test::ScratchFolder local;
     update_test::ReportRecorder recorder;
 };
+
+// ---- The test server itself ------------------------------------------------------------------
+
+// A mistyped rule must fail the test that sets it, not turn a fault into a normal answer.
+TEST_F(FetchFileTest, TheTestServerRefusesRulesItDoesNotKnow) {
+    const struct {
+        const char* rule;
+        bool accepted;
+    } cases[] = {
+        {R"({"path": "/g/f.bin", "mode": "reset", "after": 100})", true},
+        {R"({"path": "/g/f.bin", "mode": "rest", "after": 100})", false},
+        {R"({"path": "/g/f.bin", "mode": "reset", "aftr": 100})", false},
+        {R"({"path": "/g/f.bin", "mode": "short", "after": 100})", false},
+        {R"({"path": "/g/f.bin", "range": "ignore"})", true},
+        {R"({"path": "/g/f.bin", "range": "ignored"})", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(server.SetRule(c.rule), c.accepted) << c.rule;
+}
 
 // ---- Requests and the compressed variant -------------------------------------------------------
 
@@ -279,7 +301,10 @@ TEST_F(FetchFileTest, SlowAnswerAfterConnectingIsNoConnectTimeOut) {
 
 // ---- Transfers that break off ------------------------------------------------------------------
 
-TEST_F(FetchFileTest, ShortBodyFailsAndLeavesThePreviousFileAlone) {
+// A server that sends a short body every time, answering every request for the rest with the
+// same short 200: each answer is taken from its start and gets no further, so after the bounded
+// restarts the fetch fails on the same server, leaving the previous file.
+TEST_F(FetchFileTest, ShortBodyEveryTimeFailsAfterTheBoundedRestarts) {
     const struct {
         const char* name;
         const char* previous;  // nullptr: no earlier file
@@ -287,7 +312,8 @@ TEST_F(FetchFileTest, ShortBodyFailsAndLeavesThePreviousFileAlone) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(server.Publish("primary", c.name, Bytes(100000, 1)));
-        ASSERT_TRUE(server.SetRule(std::string(R"({"mode": "short", "bytes": 30000, "path": "/g/)") + c.name + "\"}"));
+        ASSERT_TRUE(server.SetRule(std::string(R"({"mode": "short", "bytes": 30000, "range": "ignore", "path": "/g/)") +
+                                   c.name + "\"}"));
         if (c.previous) {
             ASSERT_TRUE(WriteBytes(Local(c.name), c.previous));
         }
@@ -297,8 +323,14 @@ TEST_F(FetchFileTest, ShortBodyFailsAndLeavesThePreviousFileAlone) {
         // No server switch for a short body.
         EXPECT_EQ(g_bUseSecondary, 0);
         const std::vector<ServedRequest> served = server.Requests();
-        ASSERT_EQ(served.size(), before + 1);
-        EXPECT_EQ(served.back().bytes, 30000u);
+        // The first answer, the one restart that got further than nothing, and the restarts that
+        // got no further.
+        ASSERT_EQ(served.size(), before + 2 + FETCH_MAX_RESET_RESTARTS);
+        for (size_t i = before; i < served.size(); ++i) {
+            EXPECT_EQ(served[i].bytes, 30000u);
+            EXPECT_EQ(served[i].status, 200);
+            EXPECT_EQ(served[i].range, i == before ? "-" : "bytes=30000-");
+        }
         if (c.previous) {
             EXPECT_TRUE(SameBytes(ReadBytes(Local(c.name)), c.previous));
         }
@@ -308,7 +340,7 @@ TEST_F(FetchFileTest, ShortBodyFailsAndLeavesThePreviousFileAlone) {
     EXPECT_TRUE(recorder.Reports(WM_STARTER_FILE_DONE).empty());
 }
 
-TEST_F(FetchFileTest, ResetOnceRestartsTheFetchAfterAPause) {
+TEST_F(FetchFileTest, ResetOnceResumesWithTheRestAfterAPause) {
     const std::string content = Bytes(200000, 1);
     ASSERT_TRUE(server.Publish("primary", "r.bin", content));
     ASSERT_TRUE(server.SetRule(R"({"path": "/g/r.bin", "mode": "reset", "after": 60000, "times": 1})"));
@@ -317,29 +349,211 @@ TEST_F(FetchFileTest, ResetOnceRestartsTheFetchAfterAPause) {
     EXPECT_GE(Elapsed(start), FETCH_RESET_PAUSE_MS);
     EXPECT_TRUE(SameBytes(ReadBytes(Local("r.bin")), content));
     EXPECT_EQ(g_bUseSecondary, 0);
-    EXPECT_THAT(Served(), ElementsAre("primary /g/r.bin 200", "primary /g/r.bin 200"));
-    EXPECT_EQ(server.Requests().front().mode, "reset");
-    // The restart is a whole new attempt: its own status report and a progress count from 0.
+    EXPECT_THAT(Served(), ElementsAre("primary /g/r.bin 200", "primary /g/r.bin 206"));
+    const std::vector<ServedRequest> served = server.Requests();
+    EXPECT_EQ(served.front().mode, "reset");
+    EXPECT_EQ(served.front().range, "-");
+    // The rest only: asked from the bytes the first answer left (under Wine the bytes of a read
+    // that meets the reset are lost, so perhaps fewer than were sent).
+    const unsigned long long from = std::strtoull(served.back().range.c_str() + 6, nullptr, 10);
+    EXPECT_EQ(served.back().range, "bytes=" + std::to_string(from) + "-");
+    EXPECT_GT(from, 0u);
+    EXPECT_LE(from, 60000u);
+    EXPECT_EQ(served.back().bytes, content.size() - from);
+    // Each request has its status report; the bar goes on from what was kept.
     EXPECT_EQ(recorder.Statuses().size(), 2u);
-    EXPECT_EQ(recorder.Reports(WM_STARTER_PROGRESS).back().progress.done, content.size());
+    const std::vector<Report> progress = recorder.Reports(WM_STARTER_PROGRESS);
+    bool continued = false;
+    for (size_t i = 1; i < progress.size(); ++i) {
+        EXPECT_GE(progress[i].progress.done, progress[i - 1].progress.done) << i;
+        continued = continued || progress[i].progress.done == from;
+    }
+    EXPECT_TRUE(continued);
+    EXPECT_EQ(progress.back().progress.done, content.size());
     EXPECT_THAT(ListFolder(local.Path()), ElementsAre("r.bin"));
 }
 
+// A line that breaks every 8 MiB: each answer brings 8 MiB more, so the file completes and the
+// server sends it about once.
+TEST_F(FetchFileTest, ResetEveryEightMebibytesCompletesSendingTheFileAboutOnce) {
+    const std::string content = Bytes(64u << 20, 3);
+    ASSERT_TRUE(server.Publish("primary", "big.bin", content));
+    ASSERT_TRUE(server.Publish("secondary", "big.bin", Bytes(100, 4)));
+    ASSERT_TRUE(server.SetRule(R"({"path": "/g/big.bin", "mode": "reset", "after": 8388608})"));
+    EXPECT_EQ(Fetch("big.bin"), 0);
+    EXPECT_TRUE(SameBytes(ReadBytes(Local("big.bin")), content));
+    EXPECT_EQ(g_bUseSecondary, 0);
+    const std::vector<ServedRequest> served = server.Requests();
+    ASSERT_GE(served.size(), 8u);
+    unsigned long long sent = 0;
+    for (size_t i = 0; i < served.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(served[i].server, "primary");
+        EXPECT_EQ(served[i].status, i == 0 ? 200 : 206);
+        EXPECT_EQ(served[i].range == "-", i == 0);
+        sent += served[i].bytes;
+    }
+    printf("[fetch] 64 MiB reset every 8 MiB: %u requests, %llu bytes sent\n", static_cast<unsigned>(served.size()),
+           sent);
+    EXPECT_LT(sent, content.size() * 12 / 10);
+    EXPECT_THAT(ListFolder(local.Path()), ElementsAre("big.bin"));
+}
+
+TEST_F(FetchFileTest, AnswersThatDoNotContinueTheFileStartItFromZero) {
+    const struct {
+        const char* what;
+        const char* rule;   // for the primary's first answers
+        bool alwaysWhole;   // afterwards too, the whole file to every request
+        std::vector<std::string> served;
+        std::vector<std::string> ranges;  // "-": asked without a range; "from": the rest
+    } cases[] = {
+        // Ignores the range: its whole file is taken from the start, in the same answer.
+        {"200 to a range", R"("range": "ignore", "times": 2)", true, {"200", "200", "200"}, {"-", "from", "from"}},
+        // The head says another start or total: nothing of it is appended; asked again from zero.
+        {"206 with another start", R"("range": "other-start", "times": 2)", false, {"200", "206", "200"},
+         {"-", "from", "-"}},
+        {"206 with another total", R"("range": "other-total", "times": 2)", false, {"200", "206", "200"},
+         {"-", "from", "-"}},
+    };
+    unsigned seed = 20;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = std::string("z") + std::to_string(seed) + ".bin";
+        const std::string content = Bytes(300000, seed++);
+        ASSERT_TRUE(server.Publish("primary", name, content));
+        ASSERT_TRUE(server.SetRule(R"({"path": "/g/)" + name + R"(", "server": "primary", "mode": "reset", "after": 60000, )" +
+                                   c.rule + "}"));
+        if (c.alwaysWhole) {
+            ASSERT_TRUE(server.SetRule(R"({"path": "/g/)" + name + R"(", "range": "ignore"})"));
+        }
+        const size_t before = server.Requests().size();
+        EXPECT_EQ(Fetch(name), 0);
+        EXPECT_TRUE(SameBytes(ReadBytes(Local(name)), content));
+        // The log lists answers as they ended, and a left answer ends when the server notices:
+        // compared without their order.
+        std::vector<std::string> expected, actual;
+        for (size_t i = 0; i < c.served.size(); ++i) expected.push_back(c.served[i] + " " + c.ranges[i]);
+        const std::vector<ServedRequest> served = server.Requests();
+        for (size_t i = before; i < served.size(); ++i) {
+            actual.push_back(std::to_string(served[i].status) + " " +
+                             (served[i].range.rfind("bytes=", 0) == 0 ? "from" : served[i].range));
+        }
+        std::sort(expected.begin(), expected.end());
+        std::sort(actual.begin(), actual.end());
+        EXPECT_EQ(actual, expected);
+    }
+    EXPECT_EQ(g_bUseSecondary, 0);
+}
+
+TEST_F(FetchFileTest, ResetBeforeAnyByteRestartsWithoutARange) {
+    const std::string content = Bytes(100000, 5);
+    ASSERT_TRUE(server.Publish("primary", "r.bin", content));
+    ASSERT_TRUE(server.SetRule(R"({"path": "/g/r.bin", "mode": "reset", "after": 0, "times": 1})"));
+    EXPECT_EQ(Fetch("r.bin"), 0);
+    EXPECT_TRUE(SameBytes(ReadBytes(Local("r.bin")), content));
+    const std::vector<ServedRequest> served = server.Requests();
+    ASSERT_EQ(served.size(), 2u);
+    EXPECT_EQ(served[0].bytes, 0u);
+    EXPECT_EQ(served[1].range, "-");
+    EXPECT_EQ(served[1].status, 200);
+    EXPECT_EQ(g_bUseSecondary, 0);
+}
+
+// A server whose every answer breaks off after 20000 bytes and that ignores ranges: the file
+// never gets further, so the fetch gives up after the bounded restarts, on the same server.
 TEST_F(FetchFileTest, ResetEveryTimeGivesUpAfterTheBoundedRestarts) {
     ASSERT_TRUE(server.Publish("primary", "r.bin", Bytes(100000, 1)));
     ASSERT_TRUE(server.Publish("secondary", "r.bin", Bytes(100000, 2)));
-    ASSERT_TRUE(server.SetRule(R"({"path": "/g/r.bin", "server": "primary", "mode": "reset", "after": 20000})"));
+    ASSERT_TRUE(server.SetRule(
+        R"({"path": "/g/r.bin", "server": "primary", "mode": "reset", "after": 20000, "range": "ignore"})"));
     ASSERT_TRUE(WriteBytes(Local("r.bin"), "previous"));
     const DWORD start = ::GetTickCount();
     EXPECT_EQ(Fetch("r.bin"), -3);
     EXPECT_LE(Elapsed(start), 40000u);
-    // The first attempt and each restart, all on the same server.
+    // The first attempt, the restart that got further than nothing, and each restart that got no
+    // further, all on the same server.
     const std::vector<std::string> served = Served();
-    EXPECT_EQ(served.size(), static_cast<size_t>(1 + FETCH_MAX_RESET_RESTARTS));
+    EXPECT_EQ(served.size(), static_cast<size_t>(2 + FETCH_MAX_RESET_RESTARTS));
     for (const std::string& line : served) EXPECT_EQ(line, "primary /g/r.bin 200");
     EXPECT_EQ(g_bUseSecondary, 0);
     EXPECT_TRUE(SameBytes(ReadBytes(Local("r.bin")), "previous"));
     EXPECT_THAT(ListFolder(local.Path()), ElementsAre("r.bin"));
+}
+
+// ---- The web cache -----------------------------------------------------------------------------
+
+// Files of the web cache (and of its subfolders) whose content is `content`.
+int CopiesIn(const std::string& folder, const std::string& content, int depth = 0) {
+    int copies = 0;
+    WIN32_FIND_DATAA entry;
+    HANDLE find = ::FindFirstFileA((folder + "\\*").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE) return 0;
+    do {
+        const std::string name = entry.cFileName;
+        if (name == "." || name == "..") continue;
+        const std::string path = folder + "\\" + name;
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            if (depth < 8) copies += CopiesIn(path, content, depth + 1);
+        } else if (entry.nFileSizeLow == content.size() && ReadBytes(path) == content) {
+            ++copies;
+        }
+    } while (::FindNextFileA(find, &entry));
+    ::FindClose(find);
+    return copies;
+}
+
+// A 2 GiB pack must not also land in the user's web cache: WinINet is told not to write there
+// (Wine, like Windows, keeps a copy of every download otherwise).
+TEST_F(FetchFileTest, DownloadsStayOutOfTheWebCache) {
+    const std::string content = Bytes(300000, 31);
+    ASSERT_TRUE(server.Publish("primary", "cached.bin", content));
+    EXPECT_EQ(Fetch("cached.bin"), 0);
+    EXPECT_TRUE(SameBytes(ReadBytes(Local("cached.bin")), content));
+    char cache[MAX_PATH] = {};
+    ASSERT_TRUE(SUCCEEDED(::SHGetFolderPathA(nullptr, CSIDL_INTERNET_CACHE, nullptr, 0, cache)));
+    EXPECT_EQ(CopiesIn(cache, content), 0) << cache;
+}
+
+// ---- Pauses ------------------------------------------------------------------------------------
+
+// A body that stops before its last 64 KiB (as a scanner holds back the end of a download while
+// it scans) and then goes on: the fetch waits, reading again after each receive time-out, and
+// completes; a pause past the limit ends it with -3 on the same server. The limits are shortened
+// (2 s receive time-out for 4 s, 8 s pause for 120 s) so the test runs in seconds: it shows that
+// WinINet reads on after its own time-outs and that the engine's limit holds against it. What
+// Wine cannot show: Windows' WinINet reports a time-out as 12002 rather than 10060 (both are
+// failed reads here), and the product's 15 s and 120 s, pinned by the native rules tests.
+TEST_F(FetchFileTest, ABodyThatPausesCompletesWithinThePauseLimit) {
+    FetchLimits& limits = GetFetchLimits();
+    limits.receiveTimeoutMs = 2000;
+    limits.maxPauseMs = 8000;
+    const std::string content = Bytes(1 << 20, 6);
+    const struct {
+        const char* name;
+        unsigned pauseMs;
+        int result;
+    } cases[] = {{"within.bin", 5000, 0}, {"past.bin", 12000, -3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(server.Publish("primary", c.name, content));
+        ASSERT_TRUE(server.SetRule(std::string(R"({"mode": "stall", "after": )") +
+                                   std::to_string(content.size() - 65536) + R"(, "ms": )" +
+                                   std::to_string(c.pauseMs) + R"(, "server": "primary", "path": "/g/)" + c.name +
+                                   "\"}"));
+        const DWORD start = ::GetTickCount();
+        EXPECT_EQ(Fetch(c.name), c.result);
+        const DWORD took = Elapsed(start);
+        printf("[fetch] pause of %u ms before the last 64 KiB -> %lu ms\n", c.pauseMs, static_cast<unsigned long>(took));
+        if (c.result == 0) {
+            EXPECT_GE(took, c.pauseMs - 200);
+            EXPECT_TRUE(SameBytes(ReadBytes(Local(c.name)), content));
+        } else {
+            EXPECT_GE(took, limits.maxPauseMs - 500);
+            EXPECT_LE(took, c.pauseMs);
+        }
+    }
+    EXPECT_EQ(g_bUseSecondary, 0);
+    EXPECT_THAT(ListFolder(local.Path()), ElementsAre("within.bin"));
 }
 
 // ---- Gzip bodies -------------------------------------------------------------------------------
@@ -425,6 +639,8 @@ TEST_F(FetchFileTest, WithoutAProgressWindowTheFetchRunsAllTheSame) {
 // ---- Local failures ----------------------------------------------------------------------------
 
 TEST_F(FetchFileTest, LocalFailuresLeaveNothingBehind) {
+    // The locked target stays locked longer than the retries wait.
+    const update_test::ScopedRetryLimit limit(200);
     const struct {
         const char* what;
         const char* name;

@@ -30,10 +30,13 @@ TEST(LoadHistory, NormalisesLinesAndDropsEmptyOnes) {
         {"duplicates kept in order", "file: 2 b\nfile: 1 a\nfile: 2 b\n", {"file: 2 b", "file: 1 a", "file: 2 b"}},
         {"empty file", "", {}},
         {"only white space", " \r\n\t\r\n", {}},
-        // Only "file:" lines are ever recorded; anything else is no history.
-        {"other directives and garbage", "endif\nfile: 1 a\nif was processed file: 1 a\ninclude common: c\n"
-                                         "\x89PNG\x1a\nfile:x\nfile: 2\nfile: 3 c\n",
-         {"file: 1 a", "file: 3 c"}},
+        // Every line that is not empty once normalised is kept as it reads, so a rewrite gives
+        // back hand-written lines and those of other releases.
+        {"other directives and foreign lines", "endif\nfile: 1 a\nif was processed file: 1 a\ninclude common: c\n"
+                                               "  foreign: line  # note\nfile:x\nfile: 2\nfile: 3 c\n",
+         {"endif", "file: 1 a", "if was processed file: 1 a", "include common: c", "foreign: line", "file:x", "file: 2",
+          "file: 3 c"}},
+        {"a zero byte ends a line's text, as in a manifest", std::string("file: 1 a\0junk\n", 16), {"file: 1 a"}},
     };
     ScratchFolder folder;
     const std::string path = folder.path() + "wejscie-g.cfg.his";
@@ -73,13 +76,18 @@ TEST(LoadHistory, ReadsLinesLongerThanOneReadAndLinesAcrossReads) {
 TEST(LoadHistory, LinesPastTheLongestAreDroppedWithoutBeingHeld) {
     const std::string longest = "file: 1 " + std::string(kLongestTextLine - 8, 'n');
     const std::string overlong = longest + "n";
+    const std::string foreign(kLongestTextLine + 1, 'g');
+    // Long only through its comment or padding: held like any line.
+    const std::string commented = "file: 3 c # " + std::string(kLongestTextLine, '#');
+    const std::string padded = std::string(kLongestTextLine, '\t') + "file: 4 d";
     ScratchFolder folder;
     const std::string path = folder.path() + "x.cfg.his";
     // Also as the last line, without a line end.
-    WriteBytes(path, "file: 1 a\n" + overlong + "\n" + longest + "\nfile: 2 b\n" + overlong);
+    WriteBytes(path, "file: 1 a\n" + overlong + "\n" + longest + "\n" + foreign + "\nfile: 2 b\n" + commented + "\n" +
+                         padded + "\n" + overlong);
     Lines entries;
     EXPECT_TRUE(LoadHistory(path, entries));
-    EXPECT_EQ(entries, (Lines{"file: 1 a", longest, "file: 2 b"}));
+    EXPECT_EQ(entries, (Lines{"file: 1 a", longest, "file: 2 b", "file: 3 c", "file: 4 d"}));
 }
 
 TEST(LoadHistory, MissingFileIsAFirstRunButAnUnreadableOneIsAFailure) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/state_files_scratch.h"
+#include "support/retry_limit.h"
 #include "support/state_files_win_support.h"
 #include "update/history.h"
 
@@ -111,17 +112,24 @@ TEST(WriteHistory, AHistoryThatCannotBeRewrittenKeepsItsContent) {
         EXPECT_EQ(WriteHistory(his, entries), -3);
         EXPECT_EQ(ReadBytes(his), old);
     }
-    {
-        // Another program holds the history without letting it be deleted or renamed over.
-        ScratchFolder scratch;
-        const std::string his = scratch.path() + "x.cfg.his";
-        WriteBytes(his, old);
-        const driver::Handle reader = HoldOpen(his, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
-        ASSERT_TRUE(reader);
-        EXPECT_EQ(WriteHistory(his, entries), -2);
-        EXPECT_EQ(ReadBytes(his), old);
-        EXPECT_FALSE(Exists(his + ".tmp"));
-    }
+}
+
+// A history that cannot be replaced is no failure: the pass's result stands, the old history
+// stays in force and the new one is left beside it. Held open without delete sharing here; a
+// read-only history refuses the replacement on Windows the same way, but Wine replaces a read-only
+// file, so it cannot show that case.
+TEST(WriteHistory, AHistoryThatCannotBeReplacedIsNoFailure) {
+    const std::string old = "file: 1 old.bin\r\n";
+    ScratchFolder scratch;
+    const std::string his = scratch.path() + "x.cfg.his";
+    WriteBytes(his, old);
+    // Held longer than the retries for a file held a moment wait.
+    const update_test::ScopedRetryLimit limit(200);
+    const driver::Handle reader = HoldOpen(his, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(WriteHistory(his, {"file: 1 old.bin", "file: 2 new.bin"}), 0);
+    EXPECT_EQ(ReadBytes(his), old);
+    EXPECT_EQ(ReadBytes(his + ".tmp"), "file: 1 old.bin\r\nfile: 2 new.bin\r\n");
 }
 
 TEST(ReplaceFile, EndsAsDeleteThenRenameWould) {
@@ -152,6 +160,8 @@ TEST(ReplaceFile, ATargetThatCannotGoLeavesBothFiles) {
 
     WriteBytes(target, "old");
     {
+        // Held longer than the retries wait.
+        const update_test::ScopedRetryLimit limit(200);
         const driver::Handle user = HoldOpen(target, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
         ASSERT_TRUE(user);
         EXPECT_FALSE(ReplaceFile(fresh, target));

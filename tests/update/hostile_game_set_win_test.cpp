@@ -1,6 +1,6 @@
 // A whole pass (UpdateGameSet under Wine, real fetches from the loopback test server) over input
 // of a size no mirror should publish and no disk should hold: a manifest of ten million lines, a
-// manifest line of 64 MiB, a history of 1 GiB of garbage. For each: the right result, bounded
+// manifest line of 64 MiB, a history of 1 GiB of lines too long to hold. For each: the right result, bounded
 // time, bounded memory, and nothing false recorded in the history (written in text mode, so with
 // CR LF line ends).
 #include <windows.h>
@@ -165,24 +165,49 @@ TEST_F(HugeInputTest, ManifestLineOf64MiB) {
     EXPECT_LE(took, 60000u);
 }
 
-// A history of 1 GiB of random bytes (with no Ctrl-Z, which ends a text file early) and two real
-// lines in it, one at the start and one deep inside: the lines count (their files are not fetched again), the garbage neither costs memory
-// nor survives the rewrite.
+// A comment line and an unknown line of 32 MiB each: skipped like any such line, without being
+// held; the pass goes on to the end.
+TEST_F(HugeInputTest, SkippedLinesOf32MiB) {
+    int pieces = 0;
+    ASSERT_TRUE(WritePieces(server.PublishedPath("primary", "top.cfg"), [&](std::string& piece) {
+        if (pieces == 0) piece += "file: 1 a.dat\n   # ";
+        if (pieces == 32) piece += "\nnot a directive ";
+        piece.append(1 << 20, 'x');
+        if (++pieces < 64) return true;
+        piece += "\nfile: 1 b.dat\n";
+        return false;
+    }));
+
+    EXPECT_EQ(Pass(), 0);
+    printf("[huge] skipped lines of 32 MiB -> %lu ms, memory grew %llu bytes\n", static_cast<unsigned long>(took), grew);
+    EXPECT_THAT(Served(), ElementsAre("top.cfg", "a.dat", "b.dat"));
+    EXPECT_EQ(ReadBytes(Dest() + "top.cfg.his"), "file: 1 a.dat\r\nfile: 1 b.dat\r\n");
+    EXPECT_LE(grew, kMemoryBound);
+    EXPECT_LE(took, 60000u);
+}
+
+// A history of 1 GiB that is not a history: lines of 3 MiB of random bytes (with no Ctrl-Z, which
+// ends a text file early, and no "#" or zero byte, which would end a line's text), blank and
+// comment lines between them, and three real lines, at the start and deep inside. The real lines
+// count (their files are not fetched again) and are written back; the garbage lines cannot be
+// held, so they cost neither memory nor time and do not survive the rewrite.
 TEST_F(HugeInputTest, HistoryOfOneGibibyteOfGarbage) {
     ASSERT_TRUE(server.Publish("primary", "top.cfg", "file: 1 a.dat\nfile: 1 b.dat\nfile: 1 c.dat\n"));
-    const int kPieces = 1024;
+    const int kPieces = 1026;
     int pieces = 0;
     unsigned state = 12345;
     ASSERT_TRUE(WritePieces(Dest() + "top.cfg.his", [&](std::string& piece) {
-        if (pieces == 0) piece += "file: 1 a.dat\n";
-        if (pieces == kPieces / 2) piece += "\nfile: 1 c.dat\n";
+        if (pieces % 3 == 0) {
+            if (pieces > 0) piece += "\n\n# between the lines\n";
+            if (pieces == 0) piece += "file: 1 a.dat\n";
+            if (pieces == 513) piece += "note: kept by hand\nfile: 1 c.dat\n";
+        }
         const size_t from = piece.size();
         piece.resize(from + (1 << 20));
         for (size_t i = from; i < piece.size(); ++i) {
             state = state * 1103515245u + 12345u;
-            // Not Ctrl-Z: a file read in text mode ends there, and the rest would go unread.
             const char byte = static_cast<char>(state >> 16);
-            piece[i] = byte == '\x1A' ? 'z' : byte;
+            piece[i] = byte == '\x1A' || byte == '\n' || byte == '#' || byte == '\0' ? 'z' : byte;
         }
         return ++pieces < kPieces;
     }));
@@ -192,7 +217,8 @@ TEST_F(HugeInputTest, HistoryOfOneGibibyteOfGarbage) {
     printf("[huge] history of 1 GiB of garbage -> %lu ms, memory grew %llu bytes\n", static_cast<unsigned long>(took),
            grew);
     EXPECT_THAT(Served(), ElementsAre("top.cfg", "b.dat"));
-    EXPECT_EQ(ReadBytes(Dest() + "top.cfg.his"), "file: 1 a.dat\r\nfile: 1 c.dat\r\nfile: 1 b.dat\r\n");
+    EXPECT_EQ(ReadBytes(Dest() + "top.cfg.his"),
+              "file: 1 a.dat\r\nnote: kept by hand\r\nfile: 1 c.dat\r\nfile: 1 b.dat\r\n");
     EXPECT_FALSE(IsFile(Dest() + "a.dat"));
     EXPECT_LE(grew, kMemoryBound);
     EXPECT_LE(took, 120000u);

@@ -83,6 +83,7 @@ class HostileServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         g_bUseSecondary = 0;
+        GetFetchLimits() = FetchLimits();
         ASSERT_TRUE(server.Started()) << server.StartError();
         ASSERT_TRUE(recorder.Ready());
         GetUpdateServers() = {server.BaseUrl("primary"), server.BaseUrl("secondary"), kPrimaryHost, kSecondaryHost};
@@ -248,9 +249,14 @@ TEST_F(HostileServerTest, ExtraBytesAfterABodyDoNotSpoilTheNextFetch) {
     EXPECT_THAT(ListFolder(Game()), ElementsAre("long.bin", "next.bin"));
 }
 
-// A server that stops sending mid-body: the receive time-out fails the reads, the bounded
-// re-reads end the fetch with -3 on the same server (a broken transfer, not a bad answer).
-TEST_F(HostileServerTest, StalledTransferEndsWithinTheBoundedRetries) {
+// A server that stops sending mid-body: the receive time-out fails the reads, which are retried
+// while a body may pause; then the fetch ends with -3 on the same server (a broken transfer, not
+// a bad answer). The limits are shortened (3 s receive time-out, 9 s pause) so the test shows the
+// rule without waiting two minutes; the product's values are pinned by the native rules tests.
+TEST_F(HostileServerTest, StalledTransferEndsWhenThePauseRunsOut) {
+    FetchLimits& limits = GetFetchLimits();
+    limits.receiveTimeoutMs = 3000;
+    limits.maxPauseMs = 9000;
     ASSERT_TRUE(server.Publish("primary", "stalled.bin", Bytes(100000, 1)));
     ASSERT_TRUE(server.Publish("secondary", "stalled.bin", Bytes(100000, 2)));
     ASSERT_TRUE(server.SetRule(Rule("stalled.bin", "primary", R"("mode": "stall", "after": 20000, "ms": 600000)")));
@@ -259,8 +265,8 @@ TEST_F(HostileServerTest, StalledTransferEndsWithinTheBoundedRetries) {
     EXPECT_EQ(Fetch("stalled.bin"), -3);
     const DWORD took = Elapsed(start);
     printf("[hostile] stalled after 20000 bytes -> in %lu ms\n", static_cast<unsigned long>(took));
-    EXPECT_GE(took, FETCH_RECEIVE_TIMEOUT_MS - 500);
-    EXPECT_LE(took, 55000u);
+    EXPECT_GE(took, limits.maxPauseMs - 500);
+    EXPECT_LE(took, limits.maxPauseMs + limits.receiveTimeoutMs + 5000);
     EXPECT_EQ(g_bUseSecondary, 0);
     EXPECT_TRUE(SameBytes(ReadBytes(Local("stalled.bin")), "previous"));
     EXPECT_THAT(ListFolder(local.Path()), ElementsAre("game"));

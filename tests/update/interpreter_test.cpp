@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <map>
 #include <set>
@@ -26,12 +27,28 @@ constexpr char kDest[] = "G/";
 constexpr char kPrimary[] = "P/";
 constexpr char kSecondary[] = "S/";
 
+// A relative name as Windows and the mirrors resolve it: empty and "." steps are nothing, so
+// "/a", "./a" and "a" are one file (as the Wine run of the scenario table finds them).
+std::string Canonical(const std::string& name) {
+    std::string canonical;
+    std::size_t begin = 0;
+    while (begin <= name.size()) {
+        std::size_t end = name.find_first_of("/\\", begin);
+        if (end == std::string::npos) end = name.size();
+        const std::string step = name.substr(begin, end - begin);
+        if (!step.empty() && step != ".") canonical += (canonical.empty() ? "" : "/") + step;
+        begin = end + 1;
+    }
+    return canonical;
+}
+
 // The game set (files and folders by relative name) and the mirror, in memory. Every call is
 // checked for the paths and URLs the interpreter must form.
 class FakeGameSet : public GameSetHost {
 public:
     std::map<std::string, std::string> files;
     std::set<std::string> folders;
+    std::set<std::string> heldOpen;
     std::map<std::string, std::string> server;
     bool fetchedManifestUnreadable = false;
     bool historyWriteFails = false;
@@ -45,11 +62,12 @@ public:
 
     int Fetch(const std::string& localPath, const std::string& primaryUrl, const std::string& secondaryUrl) override {
         EXPECT_EQ(primaryUrl.rfind(kPrimary, 0), 0u) << primaryUrl;
-        const std::string name = primaryUrl.substr(sizeof kPrimary - 1);
+        const std::string asked = primaryUrl.substr(sizeof kPrimary - 1);
+        const std::string name = Canonical(asked);
         const std::string local = Relative(localPath);
         // A manifest goes to its ".new" copy, every other file to its own name.
         EXPECT_TRUE(local == name || local == name + ".new") << local << " from " << name;
-        EXPECT_EQ(secondaryUrl, secondaryBase.empty() ? std::string() : secondaryBase + name);
+        EXPECT_EQ(secondaryUrl, secondaryBase.empty() ? std::string() : secondaryBase + asked);
         fetched.push_back(name);
         events.push_back("fetch " + name);
         EXPECT_EQ(openFiles.count(local), 0u) << local << " fetched over while it is being read";
@@ -74,7 +92,7 @@ public:
             std::uint32_t size = 0;
             for (int i = 0; i < 4; ++i) size |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at++])) << (8 * i);
             if (at + size > bytes.size()) return;
-            files[name] = bytes.substr(at, size);
+            files[Canonical(name)] = bytes.substr(at, size);
             at += size;
         }
     }
@@ -99,21 +117,23 @@ public:
         bool ReadLine(std::string& line) override {
             if (m_at >= m_text.size()) return false;
             const std::size_t end = m_text.find('\n', m_at);
-            line = m_text.substr(m_at, end == std::string::npos ? std::string::npos : end - m_at);
+            const std::size_t length = end == std::string::npos ? m_text.size() - m_at : end - m_at;
+            // As the file reader gathers it, in pieces of any size.
+            m_line.Clear();
+            for (std::size_t piece = 0; piece < length; piece += 65536)
+                m_line.Append(m_text.data() + m_at + piece, std::min<std::size_t>(65536, length - piece));
+            line = m_line.Text();
             m_at = end == std::string::npos ? m_text.size() : end + 1;
-            // As the file reader does it: an overlong line comes empty and flagged.
-            m_bTooLong = line.size() > kLongestTextLine;
-            if (m_bTooLong) line.clear();
             return true;
         }
-        bool LastLineTooLong() const override { return m_bTooLong; }
+        bool LastLineTooLong() const override { return m_line.TooLong(); }
 
     private:
         FakeGameSet& m_owner;
         std::string m_name;
         std::string m_text;
         std::size_t m_at = 0;
-        bool m_bTooLong = false;
+        BoundedLine m_line;
     };
 
     std::unique_ptr<LineSource> OpenText(const std::string& path) override {
@@ -134,8 +154,8 @@ public:
         // The history reader's rules are tested on real files; here only what passes them.
         MemoryLines lines(*this, name, found->second);
         for (std::string line; lines.ReadLine(line);) {
-            NormaliseManifestLine(line);
-            if (ParseManifestLine(line).directive == ManifestDirective::File) entries.push_back(line);
+            PrepareManifestLine(line);
+            if (!line.empty() && !lines.LastLineTooLong()) entries.push_back(line);
         }
         return true;
     }
@@ -147,7 +167,8 @@ public:
         if (historyWriteFails) return -2;
         std::string text;
         for (const std::string& entry : entries) text += entry + "\n";
-        files[name] = text;
+        // A history that cannot be replaced keeps its content; the new one stays beside it.
+        files[heldOpen.count(name) ? name + ".tmp" : name] = text;
         return 0;
     }
 
@@ -174,7 +195,7 @@ public:
 
     std::string Relative(const std::string& path) const {
         EXPECT_EQ(path.rfind(kDest, 0), 0u) << path;
-        return path.substr(sizeof kDest - 1);
+        return Canonical(path.substr(sizeof kDest - 1));
     }
 };
 
@@ -188,6 +209,7 @@ GameSetRequest MakeRequest(const std::string& manifest = "top") {
     request.gateThreshold = 0;
     request.extensions = "lang_pl";
     request.starterName = "rudedav-e";
+    request.ansiCodePage = 1250;
     return request;
 }
 
@@ -215,6 +237,7 @@ TEST_P(ManifestScenarioTest, LeavesTheGameSetAsExpected) {
     host.server = AsMap(scenario.server);
     host.files = AsMap(scenario.before);
     host.folders.insert(scenario.folders.begin(), scenario.folders.end());
+    host.heldOpen.insert(scenario.heldOpen.begin(), scenario.heldOpen.end());
     host.fetchedManifestUnreadable = scenario.fetchedManifestUnreadable;
     host.historyWriteFails = scenario.historyWriteFails;
     GameSetRequest request = MakeRequest();
@@ -322,9 +345,10 @@ TEST_P(RefusedFileName, FailsItsLineWithoutFetchingOrRecording) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, RefusedFileName,
-                         ::testing::Values("../x.dat", "a/../../x.dat", "..\\x.dat", "C:x.dat", "c:/x.dat", "/x.dat",
-                                           "\\x.dat", "\\\\server\\share\\x", "a.dat:stream", "con", "sub/NUL.txt",
-                                           "com1.log", "x/", "a/./b.dat", "bad\x01name", "a?b", "trail.", std::string(258, 'n')));
+                         ::testing::Values("../x.dat", "a/../../x.dat", "..\\x.dat", "...", "a/.../x.dat", "C:x.dat", "c:/x.dat",
+                                           "//x.dat", "\\\\server\\share\\x", "\\\\?\\C:\\x", "a.dat:stream", "con",
+                                           "sub/NUL.txt", "com1.log", "x/", "x/.", "bad\x01name", "a?b", "trail.",
+                                           std::string(258, 'n')));
 
 TEST(Interpreter, NameAtTheLengthLimitIsAccepted) {
     // "G/" takes 2 of the 259 characters a path may have.
@@ -404,25 +428,50 @@ TEST(Interpreter, ReadsAllLinesOfALongManifestAndHistoryInOrder) {
     EXPECT_EQ(host.files.at("top.cfg.his"), expected);
 }
 
-TEST(Interpreter, OverlongLineFailsThePassAtItsLine) {
-    const std::string overlong(kLongestTextLine + 1, 'x');
-    for (const std::string& before : {std::string(), std::string("if ext defined nowhere\n")}) {
-        SCOPED_TRACE(before.empty() ? "active" : "inside an inactive block");
+// A line that cannot be held (longer than kLongestTextLine once normalised) fails the pass only
+// when it asks for a file or a manifest while active; any other is skipped like a line the pass
+// does not know. Lines that are long only through padding or a comment are ordinary lines.
+TEST(Interpreter, OverlongLinesFailOnlyWhenTheyAskForAFile) {
+    const std::string big(kLongestTextLine, 'x');
+    struct Case {
+        const char* what;
+        std::string line;  // line 2, between "file: 1 a.dat" and "file: 2 b.dat"
+        bool fails;
+        std::vector<std::string> fetched;  // after a.dat
+    };
+    const Case cases[] = {
+        {"file line", "file: 3 " + big + ".dat", true, {}},
+        {"file line with a long tail after its name", "file: 3 c.dat " + big, true, {}},
+        {"include line", "include common: " + big, true, {}},
+        {"unpack line", "  unpack: " + big, true, {}},
+        {"comment", "# " + big + big, false, {"b.dat"}},
+        {"unknown line", "note " + big, false, {"b.dat"}},
+        {"delete line", "delete absolete: " + big, false, {"b.dat"}},
+        {"ena line", "ena: 1 " + big, false, {"b.dat"}},
+        {"condition", "if ext defined lang_pl " + big, false, {"b.dat"}},
+        {"file line in an inactive region", "if ext defined nowhere\nfile: 3 " + big + "\nendif", false, {"b.dat"}},
+        {"bare file line", "file: " + big, false, {"b.dat"}},
+        // Held: the normalised line fits, so it is fetched like any other.
+        {"file line with a long comment", "file: 3 c.dat #" + big, false, {"c.dat", "b.dat"}},
+        {"file line padded with blanks", std::string(kLongestTextLine, ' ') + "file: 3 c.dat" + std::string(kLongestTextLine, '\t'),
+         false, {"c.dat", "b.dat"}},
+        {"file line cut by a zero byte", "file: 3 c.dat" + std::string(1, '\0') + big, false, {"c.dat", "b.dat"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         FakeGameSet host;
-        host.server = {{"top.cfg", "file: 1 a.dat\n" + before + overlong + "\nendif\nfile: 2 b.dat\n"},
-                       {"a.dat", "A"},
-                       {"b.dat", "B"}};
-        EXPECT_EQ(UpdateGameSetWith(host, MakeRequest()), FileLineFailure(before.empty() ? 2 : 3));
-        EXPECT_THAT(host.fetched, ElementsAre("top.cfg", "a.dat"));
-        // What came before is recorded; the manifest is not taken as complete.
-        EXPECT_EQ(host.files.at("top.cfg.his"), "file: 1 a.dat\n");
-        EXPECT_EQ(host.files.count("top.cfg"), 0u);
+        const std::string manifest = "file: 1 a.dat\n" + c.line + "\nfile: 2 b.dat\n";
+        host.server = {{"top.cfg", manifest}, {"a.dat", "A"}, {"b.dat", "B"}, {"c.dat", "C"}};
+        std::vector<std::string> fetched{"top.cfg", "a.dat"};
+        fetched.insert(fetched.end(), c.fetched.begin(), c.fetched.end());
+        EXPECT_EQ(UpdateGameSetWith(host, MakeRequest()), c.fails ? FileLineFailure(2) : 0);
+        EXPECT_THAT(host.fetched, ElementsAreArray(fetched));
+        // A failure keeps what came before it and does not take the manifest as complete.
+        EXPECT_EQ(host.files.count("top.cfg"), c.fails ? 0u : 1u);
+        if (c.fails) {
+            EXPECT_EQ(host.files.at("top.cfg.his"), "file: 1 a.dat\n");
+        }
     }
-    // One byte less is a line like any other (here one the pass ignores).
-    FakeGameSet host;
-    host.server = {{"top.cfg", std::string(kLongestTextLine, 'x') + "\nfile: 2 b.dat\n"}, {"b.dat", "B"}};
-    EXPECT_EQ(UpdateGameSetWith(host, MakeRequest()), 0);
-    EXPECT_THAT(host.fetched, ElementsAre("top.cfg", "b.dat"));
 }
 
 TEST(FailureCodes, FileLineIsMinus100MinusTheLine) {

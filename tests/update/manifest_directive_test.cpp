@@ -57,6 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"file: 4294967295 a.dat", D::File, 0xFFFFFFFFu, 0, "a.dat"},
         LineCase{"file: 4294967296 a.dat", D::File, 0xFFFFFFFFu, 0, "a.dat"},
         LineCase{"file: 99999999999999999999999999999 a.dat", D::File, 0xFFFFFFFFu, 0, "a.dat"},
+        // 2^64 + 7: a reader that wraps at 64 bits would see 7.
+        LineCase{"file: 18446744073709551623 a.dat", D::File, 0xFFFFFFFFu, 0, "a.dat"},
         LineCase{"file: 7", D::Ignored},
         LineCase{"file:", D::Ignored},
         LineCase{"file: x a.dat", D::Ignored},

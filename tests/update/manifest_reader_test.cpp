@@ -58,30 +58,44 @@ TEST_F(ReaderTest, LinesLongerThanTheBufferArriveWhole) {
     EXPECT_EQ(LinesOf(longLine + "\n" + other + "\nz"), (std::vector<std::string>{longLine, other, "z"}));
 }
 
-TEST_F(ReaderTest, LinesPastTheLongestComeEmptyAndFlagged) {
+// Past the bound a line is kept only as far as the line rules see it; one that still does not
+// fit comes as its first kLongestTextLine bytes, flagged.
+TEST_F(ReaderTest, LinesPastTheLongestAreCutToWhatTheRulesSee) {
     const std::string longest(kLongestTextLine, 'x');
+    const std::string blanks(kLongestTextLine, ' ');
     const std::string path = m_folder + "/f";
     FILE* file = std::fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr);
-    const std::string bytes = longest + "y\n" + longest + "\nz\n" + longest + "yy";
+    struct Expected {
+        std::string line;
+        bool tooLong;
+    };
+    const std::pair<std::string, Expected> lines[] = {
+        {longest + "y", {longest, true}},
+        {longest, {longest, false}},
+        {"z", {"z", false}},
+        {" \t file: 1 a # " + longest, {"file: 1 a ", false}},
+        {blanks + "file: 1 a" + blanks, {"file: 1 a" + std::string(kLongestTextLine - 9, ' '), false}},
+        {blanks + longest + "y", {longest, true}},
+        {longest + std::string(1, '\0') + "tail", {longest, false}},
+        {"a" + longest + "#", {"a" + longest.substr(1), true}},
+        {longest + "yy", {longest, true}},  // the last line, without a line end
+    };
+    std::string bytes;
+    for (const auto& line : lines) bytes += line.first + "\n";
+    bytes.pop_back();
     std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::fclose(file);
     auto reader = OpenTextLines(path);
     ASSERT_NE(reader, nullptr);
     std::string line;
-    ASSERT_TRUE(reader->ReadLine(line));
-    EXPECT_TRUE(reader->LastLineTooLong());
-    EXPECT_EQ(line, "");
-    ASSERT_TRUE(reader->ReadLine(line));
-    EXPECT_FALSE(reader->LastLineTooLong());
-    EXPECT_EQ(line, longest);
-    ASSERT_TRUE(reader->ReadLine(line));
-    EXPECT_EQ(line, "z");
-    EXPECT_FALSE(reader->LastLineTooLong());
-    // The last line, without a line end.
-    ASSERT_TRUE(reader->ReadLine(line));
-    EXPECT_TRUE(reader->LastLineTooLong());
-    EXPECT_EQ(line, "");
+    int index = 0;
+    for (const auto& expected : lines) {
+        SCOPED_TRACE(index++);
+        ASSERT_TRUE(reader->ReadLine(line));
+        EXPECT_EQ(reader->LastLineTooLong(), expected.second.tooLong);
+        EXPECT_TRUE(line == expected.second.line) << line.size() << " bytes: " << line.substr(0, 40);
+    }
     EXPECT_FALSE(reader->ReadLine(line));
 }
 

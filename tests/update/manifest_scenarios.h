@@ -30,6 +30,7 @@ struct Scenario {
     Files server;                      // what both mirrors publish
     Files before;                      // the game set before the pass
     std::vector<std::string> folders;  // names that are folders, before and after (unopenable files)
+    std::vector<std::string> heldOpen; // files of "before" another program holds open without delete sharing
     std::string extensions = "lang_pl";
     int threshold = 0;
     // Faults only the in-memory host can produce; such rows are skipped under Wine.
@@ -349,6 +350,22 @@ inline const std::vector<Scenario>& Scenarios() {
          .fetched = {"top.cfg", "a.dat"},
          .after = {{"top.cfg", "file: 1 a.dat\n"}, {"top.cfg.his", "file: 0 x.dat\n"}, {"a.dat", "A"}}},
 
+        {.title = "history that cannot be replaced: the pass stands, the new history stays beside it",
+         .server = {{"top.cfg", "file: 1 a.dat\nfile: 1 b.dat\n"}, {"a.dat", "A"}, {"b.dat", "B"}},
+         .before = {{"top.cfg", "old\n"}, {"top.cfg.his", "file: 1 a.dat\n"}},
+         .heldOpen = {"top.cfg.his"},
+         .fetched = {"top.cfg", "b.dat"},
+         .after = {{"top.cfg", "file: 1 a.dat\nfile: 1 b.dat\n"},
+                   {"top.cfg.his", "file: 1 a.dat\n"},
+                   {"top.cfg.his.tmp", "file: 1 a.dat\nfile: 1 b.dat\n"},
+                   {"b.dat", "B"}}},
+        {.title = "foreign and hand-written history lines survive the rewrite, normalised",
+         .server = {{"top.cfg", "# nothing new\nfile: 1 a.dat\n"}, {"a.dat", "A"}},
+         .before = {{"top.cfg.his", "note: by hand  # why\n\nfile: 1 a.dat\n  if was processed file: 1 z.dat\nfile: 9 \n"}},
+         .fetched = {"top.cfg"},
+         .after = {{"top.cfg", "# nothing new\nfile: 1 a.dat\n"},
+                   {"top.cfg.his", "note: by hand\nfile: 1 a.dat\nif was processed file: 1 z.dat\nfile: 9\n"}}},
+
         // ---- include common: ----------------------------------------------------------------
         {.title = "include: the nested manifest keeps its own files and processed list",
          .server = {{"top.cfg", "file: 1 a.dat\ninclude common: common\nfile: 1 t.dat\n"},
@@ -420,6 +437,13 @@ inline const std::vector<Scenario>& Scenarios() {
          .after = {{"top.cfg.new", "include common: a\n"}, {"top.cfg.his", ""},
                    {"a.cfg.new", "include common: b\n"}, {"a.cfg.his", ""},
                    {"b.cfg.new", "# back\ninclude common: A\n"}, {"b.cfg.his", ""}}},
+        {.title = "a cycle through the other separator is refused: 'sub/x' includes 'sub\\x'",
+         .server = {{"top.cfg", "include common: sub/x\n"}, {"sub/x.cfg", "include common: sub\\x\nfile: 1 a.dat\n"},
+                    {"a.dat", "A"}},
+         .result = -4,
+         .fetched = {"top.cfg", "sub/x.cfg"},
+         .after = {{"top.cfg.new", "include common: sub/x\n"}, {"top.cfg.his", ""},
+                   {"sub/x.cfg.new", "include common: sub\\x\nfile: 1 a.dat\n"}, {"sub/x.cfg.his", ""}}},
         {.title = "a composed failure that would come out positive stays a failure, the including pass stops",
          .server = {{"top.cfg", "include common: a\nfile: 1 after.dat\n"},
                     {"a.cfg", "include common: b\nfile: 1 after-a.dat\n"},
@@ -507,6 +531,26 @@ inline const std::vector<Scenario>& Scenarios() {
          .fetched = {"top.cfg", "a.dat"},
          .after = {{"top.cfg", "delete absolete: ../victim.dat\ndelete absolete: sub/../keep.dat\nfile: 1 a.dat\n"},
                    {"top.cfg.his", "file: 1 a.dat\n"}, {"../victim.dat", "V"}, {"keep.dat", "K"}, {"a.dat", "A"}}},
+        {.title = "names that stay inside are accepted: a leading separator, './' steps, Polish letters after COM and LPT",
+         .server = {{"top.cfg", "file: 1 /lead.dat\nfile: 1 ./dot/x.dat\nfile: 1 b/./c.dat\nunpack: com\xB9.pck\n"},
+                    {"lead.dat", "L"}, {"dot/x.dat", "X"}, {"b/c.dat", "C"}},
+         .before = {{"com\xB9.pck", PackArchive({{"LPT\xB3.txt", "l"}, {"Com\xB9", "c"}, {"./d/e.txt", "e"}})}},
+         .fetched = {"top.cfg", "lead.dat", "dot/x.dat", "b/c.dat"},
+         .after = {{"top.cfg", "file: 1 /lead.dat\nfile: 1 ./dot/x.dat\nfile: 1 b/./c.dat\nunpack: com\xB9.pck\n"},
+                   {"top.cfg.his", "file: 1 /lead.dat\nfile: 1 ./dot/x.dat\nfile: 1 b/./c.dat\n"},
+                   {"lead.dat", "L"}, {"dot/x.dat", "X"}, {"b/c.dat", "C"},
+                   {"LPT\xB3.txt", "l"}, {"Com\xB9", "c"}, {"d/e.txt", "e"}}},
+        {.title = "names that leave or alias are refused: '...', UNC, a device in the process's code page",
+         .server = {{"top.cfg", "delete absolete: ...\\victim.dat\ndelete absolete: //server/share/victim.dat\n"
+                                "file: 1 a.dat\nfile: 1 lpt2\n"},
+                    {"a.dat", "A"}},
+         .before = {{"../victim.dat", "V"}, {"server/share/victim.dat", "S"}},
+         .result = -104,
+         .fetched = {"top.cfg", "a.dat"},
+         .after = {{"top.cfg.new", "delete absolete: ...\\victim.dat\ndelete absolete: //server/share/victim.dat\n"
+                                   "file: 1 a.dat\nfile: 1 lpt2\n"},
+                   {"top.cfg.his", "file: 1 a.dat\n"}, {"../victim.dat", "V"}, {"server/share/victim.dat", "S"},
+                   {"a.dat", "A"}}},
         {.title = "over-long condition tokens are read whole: no match, no overrun",
          .server = {{"top.cfg", "if ext defined " + std::string(1000, 'e') + "\nfile: 1 x.dat\nendif\n"
                                 "if was not processed file: 1 " + std::string(1000, 'p') + "\nfile: 1 y.dat\nendif\n"},

@@ -13,6 +13,7 @@
 
 #include "app/constants.h"
 #include "app/report_channel.h"
+#include "tests/driver/driver.h"
 #include "tests/update/manifest_scenarios.h"
 #include "tests/update/support/report_recorder.h"
 #include "tests/update/support/test_server.h"
@@ -43,9 +44,9 @@ bool EndsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// A history is written in text mode: compared line by line, its CR LF line ends count as LF.
+// A history (and its temporary file) is written in text mode: compared line by line, its CR LF line ends count as LF.
 std::string AsCompared(const std::string& name, std::string content) {
-    if (!EndsWith(name, ".his")) return content;
+    if (!EndsWith(name, ".his") && !EndsWith(name, ".his.tmp")) return content;
     std::string lines;
     for (size_t i = 0; i < content.size(); ++i)
         if (!(content[i] == '\r' && i + 1 < content.size() && content[i + 1] == '\n')) lines.push_back(content[i]);
@@ -69,6 +70,20 @@ void CollectFiles(const std::string& folder, const std::string& prefix, const st
     }
 }
 
+// A requested name as the mirrors resolve it: empty and "." steps are nothing.
+std::string Canonical(const std::string& name) {
+    std::string canonical;
+    std::size_t begin = 0;
+    while (begin <= name.size()) {
+        std::size_t end = name.find('/', begin);
+        if (end == std::string::npos) end = name.size();
+        const std::string step = name.substr(begin, end - begin);
+        if (!step.empty() && step != ".") canonical += (canonical.empty() ? "" : "/") + step;
+        begin = end + 1;
+    }
+    return canonical;
+}
+
 class ManifestScenarioWinTest : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(ManifestScenarioWinTest, RealPassLeavesTheGameSetAsExpected) {
@@ -87,6 +102,13 @@ TEST_P(ManifestScenarioWinTest, RealPassLeavesTheGameSetAsExpected) {
     for (const auto& file : scenario.before) ASSERT_TRUE(WriteBytes(dest + WindowsPath(file.name), file.content));
     for (const std::string& folder : scenario.folders)
         ASSERT_TRUE(::CreateDirectoryA((dest + WindowsPath(folder)).c_str(), nullptr));
+    // Held as a virus scanner or a backup program would: reading and writing shared, deleting not.
+    std::vector<driver::Handle> holders;
+    for (const std::string& name : scenario.heldOpen) {
+        holders.emplace_back(::CreateFileA((dest + WindowsPath(name)).c_str(), GENERIC_READ,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(holders.back()) << name;
+    }
 
     // No secondary mirror: a file the primary lacks fails at once, and every request shows in the
     // primary's log exactly once.
@@ -105,7 +127,7 @@ TEST_P(ManifestScenarioWinTest, RealPassLeavesTheGameSetAsExpected) {
     std::vector<std::string> fetched;
     for (const auto& request : server.Requests()) {
         EXPECT_EQ(request.server, "primary");
-        fetched.push_back(request.path.substr(request.path.rfind("/g/", 0) == 0 ? 3 : 0));
+        fetched.push_back(Canonical(request.path.substr(request.path.rfind("/g/", 0) == 0 ? 3 : 0)));
     }
     EXPECT_EQ(fetched, scenario.fetched);
 

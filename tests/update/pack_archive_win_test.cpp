@@ -10,6 +10,7 @@
 #include <string>
 
 #include "support/pack_archive_bytes.h"
+#include "support/retry_limit.h"
 #include "support/state_files_scratch.h"
 #include "support/state_files_win_support.h"
 #include "tests/driver/driver.h"
@@ -109,18 +110,24 @@ TEST_F(UnpackArchiveTest, UnsafeNamesWriteNothingAndLaterEntriesFollow) {
     ASSERT_FALSE(Exists("C:\\x")) << "the test needs C:\\x not to exist";
     PackBytes bytes;
     for (const char* name :
-         {"../x", "..\\x", "C:\\x", "a:b", "NUL", "con.txt", "\\abs", "/abs", "data/../../x", "dots.", "COM1.log"})
+         {"../x", "..\\x", "C:\\x", "a:b", "NUL", "con.txt", "\\\\srv\\abs", "//abs", "...\\x", "data/../../x", "dots.",
+          "COM1.log"})
         bytes.Entry(name, "escaped");
+    // A single leading separator stays inside: the target folder is put in front.
+    bytes.Entry("/lead.bin", "inside");
     bytes.Entry("ok.bin", "fine");
     EXPECT_EQ(Unpack(bytes.bytes()), 1);
-    EXPECT_EQ(Listing(target()), std::set<std::string>{"ok.bin"});
+    EXPECT_EQ(Listing(target()), (std::set<std::string>{"lead.bin", "ok.bin"}));
     EXPECT_EQ(ReadBytes(target() + "ok.bin"), "fine");
-    EXPECT_EQ(Listing(m_scratch.path()), (std::set<std::string>{"a.pack", "gra\\", "gra\\ok.bin"}));
+    EXPECT_EQ(ReadBytes(target() + "lead.bin"), "inside");
+    EXPECT_EQ(Listing(m_scratch.path()), (std::set<std::string>{"a.pack", "gra\\", "gra\\lead.bin", "gra\\ok.bin"}));
     EXPECT_FALSE(Exists("C:\\x"));
-    EXPECT_FALSE(Exists("C:\\abs"));
+    EXPECT_FALSE(Exists("C:\\lead.bin"));
 }
 
 TEST_F(UnpackArchiveTest, ATargetInUseIsSkippedAndKept) {
+    // Held for the whole unpack: past any bound of the retries.
+    const update_test::ScopedRetryLimit limit(200);
     WriteBytes(target() + "locked.bin", "in use");
     const driver::Handle user = HoldOpen(target() + "locked.bin", GENERIC_READ, FILE_SHARE_READ);
     ASSERT_TRUE(user);

@@ -48,7 +48,7 @@ public:
 
     bool Open(const std::string& name) override {
         EXPECT_FALSE(m_open) << "entry opened while another is open";
-        EXPECT_TRUE(IsSafeRelativeName(name, FOLDER_LENGTH)) << name;
+        EXPECT_TRUE(IsSafeRelativeName(name, FOLDER_LENGTH, 1250)) << name;
         opened.push_back(name);
         m_current = {name, {}};
         m_open = std::find(refuseOpen.begin(), refuseOpen.end(), name) == refuseOpen.end();
@@ -92,7 +92,7 @@ using Events = std::vector<RecordingOutput::Event>;
 
 PackResult Read(const std::string& bytes, RecordingOutput& output) {
     MemoryInput input(bytes);
-    return ReadPackArchive(input, output, FOLDER_LENGTH);
+    return ReadPackArchive(input, output, FOLDER_LENGTH, 1250);
 }
 
 TEST(ReadPackArchive, ReadsEntriesToTheEndOfTheArchive) {
@@ -165,7 +165,7 @@ TEST(ReadPackArchive, HugeClaimInATinyArchiveEndsAtOnceWithBoundedPieces) {
     const auto start = std::chrono::steady_clock::now();
     RecordingOutput output;
     MemoryInput input(bytes + "x");
-    EXPECT_EQ(ReadPackArchive(input, output, FOLDER_LENGTH), PackResult::CutShort);
+    EXPECT_EQ(ReadPackArchive(input, output, FOLDER_LENGTH, 1250), PackResult::CutShort);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_LE(input.largestRead, PACK_CHUNK_SIZE);
     EXPECT_EQ(output.discarded, std::vector<std::string>{"big"});
@@ -183,7 +183,7 @@ TEST(ReadPackArchive, WritesLargeEntriesInBoundedPieces) {
 TEST(ReadPackArchive, ReadsPastRefusedNamesAndUnopenableFiles) {
     const std::string payload = "must not arrive";
     Archive archive;
-    for (const char* name : {"../x", "C:\\x", "a:b", "NUL", "con.txt", "\\abs", "/abs", "a/../../x", ""})
+    for (const char* name : {"../x", "C:\\x", "a:b", "NUL", "con.txt", "\\\\srv\\abs", "//abs", "...", "a/../../x", ""})
         archive.Entry(name, payload);
     archive.Entry(std::string(260 - FOLDER_LENGTH, 'n'), payload);  // too long with the folder
     archive.Entry(std::string("\0x", 2), payload);                  // empty once cut at the zero
@@ -233,7 +233,7 @@ Expectation ReadByTheBook(const std::string& bytes) {
         for (int i = 3; i >= 0; --i) dataLength = dataLength << 8 | static_cast<unsigned char>(bytes[at + i]);
         at += 4;
         if (bytes.size() - at < dataLength) return {PackResult::CutShort, expected.committed};
-        if (IsSafeRelativeName(name, FOLDER_LENGTH)) expected.committed.push_back({name, bytes.substr(at, dataLength)});
+        if (IsSafeRelativeName(name, FOLDER_LENGTH, 1250)) expected.committed.push_back({name, bytes.substr(at, dataLength)});
         at += dataLength;
     }
     return expected;

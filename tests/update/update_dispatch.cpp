@@ -3,11 +3,10 @@
 // the file named by STARTER_TEST_RESULTS, one line each, in the order the window got them:
 //   status <text> | ena <tag> <value> | error <first> <code> | launch <program>|<folder>
 //   filedone <name> <tag>
-// Seams for the tests of signed updates (each unset: the build's value, except the key):
-//   STARTER_TEST_PRIMARY_URL, STARTER_TEST_SECONDARY_URL  the mirrors' base URLs
-//   STARTER_TEST_UPDATE_PUBLIC_KEY  the publication key to verify with; without it none is,
-//                                   whatever key starter.exe is built with, so the tests of
-//                                   unsigned servers run as they always did
+// STARTER_TEST_PRIMARY_URL, when set, replaces the build's mirrors by that one primary base URL.
+// STARTER_TEST_SECONDARY_URL then gives it a secondary again, and STARTER_TEST_UPDATE_PUBLIC_KEY
+// the publication key to verify with: without it none is, whatever key starter.exe is built
+// with, so the tests of unsigned servers run as they always did.
 #include <windows.h>
 
 #include <cstdio>
@@ -60,8 +59,12 @@ LRESULT CALLBACK RecordReports(int code, WPARAM wp, LPARAM lp) {
 
 void RunJobDispatch(CProgressDlg&) {
     ::SetWindowsHookExA(WH_CALLWNDPROC, &RecordReports, nullptr, ::GetCurrentThreadId());
-    if (const char* url = std::getenv("STARTER_TEST_PRIMARY_URL")) GetUpdateServers().primaryBaseUrl = url;
-    if (const char* url = std::getenv("STARTER_TEST_SECONDARY_URL")) GetUpdateServers().secondaryBaseUrl = url;
+    // A test's own mirror, on a port of its choosing, in place of the build's two.
+    if (const char* mirror = std::getenv("STARTER_TEST_PRIMARY_URL")) {
+        GetUpdateServers().primaryBaseUrl = mirror;
+        GetUpdateServers().secondaryBaseUrl.clear();
+    }
+    if (const char* mirror = std::getenv("STARTER_TEST_SECONDARY_URL")) GetUpdateServers().secondaryBaseUrl = mirror;
     if (const char* key = std::getenv("STARTER_TEST_UPDATE_PUBLIC_KEY")) UpdatePublicKey() = key;
     g_strStarterName = GAME_SET_NAME;
     const bool started = StartUpdate(CLIENT_NAME, "-g", 0, 0, "lang_pl");

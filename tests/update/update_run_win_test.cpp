@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -180,7 +181,8 @@ protected:
         ASSERT_TRUE(WriteBytes(m_root + "\\rudedav-e\\rudedav-e.ver", "66\r\n"));
     }
 
-    driver::Process StartProgram() {
+    // mirror: a primary base URL in place of the build's mirrors (no secondary), or empty.
+    driver::Process StartProgram(const std::string& mirror = std::string()) {
         driver::StartOptions options;
         options.commandLine = "\"" + m_root + "\\rudedav-e\\rudedav-e.exe\"";
         options.workingFolder = m_root + "\\rudedav-e";
@@ -188,6 +190,7 @@ protected:
                                {"STARTER_TEST_PIXEL_FLAGS", "0x24"},
                                {SAMPLE_CLIENT_RECORD_DIR_VARIABLE, m_scratch.Path()},
                                {SAMPLE_CLIENT_EXIT_AFTER_VARIABLE, "1500"}};
+        if (!mirror.empty()) options.environment.push_back({"STARTER_TEST_PRIMARY_URL", mirror});
         return driver::Process::Start(options);
     }
 
@@ -297,6 +300,56 @@ TEST_F(UpdateRunTest, UnreachableMirrorsEndWithTheFailureTextAndNoLaunch) {
     EXPECT_TRUE(ReadBytes(m_scratch / SAMPLE_CLIENT_RECORD_FILE).empty());
     EXPECT_EQ(::GetFileAttributesA((m_root + "\\wejscie-g.cfg.new").c_str()), INVALID_FILE_ATTRIBUTES);
     program.Kill();
+}
+
+// True while some process holds the starter's guard.
+bool StarterGuardHeld() {
+    ::SetLastError(0);
+    HANDLE probe = ::CreateSemaphoreA(nullptr, 1, 1, "semafor_starter");
+    const bool existed = ::GetLastError() == ERROR_ALREADY_EXISTS;
+    if (probe) ::CloseHandle(probe);
+    return existed;
+}
+
+// The window closed while a file is coming in and every byte is reported: the worker is in a
+// read, in a report, or between the two, and is never told. Each time the program must end at
+// once with exit code 0 (no use of the window or of anything else after it is gone), and its
+// guard must stay taken for as long as the program runs.
+TEST_F(UpdateRunTest, ClosingTheWindowMidTransferEndsTheProgramCleanlyEveryTime) {
+    update_test::TestServer server(STARTER_PRIMARY_HOST, STARTER_SECONDARY_HOST);
+    ASSERT_TRUE(server.Started()) << server.StartError();
+    ASSERT_TRUE(server.Publish("primary", "wejscie-g.cfg", "file: 1 big.dat\n"));
+    ASSERT_TRUE(server.Publish("primary", "big.dat", std::string(1 << 20, 'b')));
+    // A byte a millisecond: a transfer held open, and a stream of reports, for as long as needed.
+    ASSERT_TRUE(server.SetRule(R"({"path": "/g/big.dat", "mode": "trickle", "interval_ms": 1})"));
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ::DeleteFileA(m_results.c_str());
+        driver::Process program = StartProgram(server.BaseUrl("primary"));
+        ASSERT_TRUE(program.ok()) << program.error();
+        ASSERT_TRUE(WaitForResult([](const std::string& line) {
+            return StartsWith(line, "status otwieranie ") && line.size() > 7 && line.compare(line.size() - 7, 7, "big.dat") == 0;
+        }, 30000)) << ReadBytes(m_results);
+        HWND window = driver::WaitWindowPrefix("Instalator Tarmelo Zabaweko", 5000, program.pid());
+        ASSERT_NE(window, nullptr);
+        ::Sleep(static_cast<DWORD>(round * 17 % 60));  // somewhere else in the worker's loop each time
+        EXPECT_TRUE(StarterGuardHeld());
+        // Enter: the window closes at once, without a question.
+        ASSERT_TRUE(::PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0));
+        // Watched while the program ends: a guard that is free while the program still runs lets
+        // a second starter work beside this one's worker.
+        bool freeTooEarly = false;
+        std::optional<DWORD> code;
+        for (DWORD start = ::GetTickCount(); !code && ::GetTickCount() - start < 10000;) {
+            const bool held = StarterGuardHeld();
+            code = program.WaitExit(0);
+            if (!held && !code) freeTooEarly = true;
+        }
+        ASSERT_TRUE(code.has_value()) << "the program did not end";
+        EXPECT_EQ(*code, 0u);
+        EXPECT_FALSE(freeTooEarly) << "the guard was given up before the program ended";
+        EXPECT_FALSE(StarterGuardHeld());
+    }
 }
 
 }  // namespace

@@ -212,6 +212,7 @@ std::vector<ServedRequest> TestServer::Requests() const {
         request.status = std::atoi(fields[4].c_str());
         request.bytes = std::strtoull(fields[5].c_str(), nullptr, 10);
         request.mode = fields[6];
+        request.range = fields.size() > 7 ? fields[7] : "-";
         requests.push_back(request);
     }
     return requests;

@@ -35,6 +35,7 @@ struct ServedRequest {
     int status = 0;                // 200, 404, ...
     unsigned long long bytes = 0;  // body bytes sent
     std::string mode;              // the rule that was applied ("normal", "reset", ...)
+    std::string range;             // the Range header as received ("bytes=100-"); "-" when none
 };
 
 // The server with two mirrors, "primary" and "secondary", on free loopback ports; each answers
