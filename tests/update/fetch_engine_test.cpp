@@ -739,6 +739,36 @@ TEST_F(SignedFetchTest, AVariantThatFailsItsCheckLeavesThePlainFileToMatch) {
                                                             kPrimary + std::string("m.pack host:mirror-a")}));
 }
 
+// A body cut short and resumed with a range is hashed on from where it broke off; one that a
+// server sends whole again (no ranges) is hashed anew from its start.
+TEST_F(SignedFetchTest, AResumedOrRestartedBodyIsHashedOnceInOrder) {
+    const std::string body = Bytes(25000, 1);
+    transport.Script(kPrimary + std::string("a.bin"), {CutAfter(body, 12000, FetchRead::kReset), Serve(body)});
+    EXPECT_EQ(FetchSigned("a.bin", DigestOf(body)), kFetchOk);
+    EXPECT_EQ(files.files[Local("a.bin")], body);
+    EXPECT_EQ(hash.hashed, body.size());
+    EXPECT_EQ(hash.starts, 1);
+
+    hash.hashed = 0;
+    hash.starts = 0;
+    transport.Script(kPrimary + std::string("b.bin"), {CutAfter(body, 12000, FetchRead::kReset, false), [&] {
+                                                           Answer whole = Serve(body);
+                                                           whole.ranges = false;
+                                                           return whole;
+                                                       }()});
+    EXPECT_EQ(FetchSigned("b.bin", DigestOf(body)), kFetchOk);
+    EXPECT_EQ(files.files[Local("b.bin")], body);
+    EXPECT_EQ(hash.starts, 2);  // the first 12000 bytes were hashed, then the whole body anew
+
+    // Resumed, but the rest is not the signed rest: refused.
+    std::string tampered = body;
+    tampered[20000] ^= 1;
+    transport.Script(kPrimary + std::string("c.bin"), {CutAfter(body, 12000, FetchRead::kReset), Serve(tampered)});
+    transport.Script(kSecondary + std::string("c.bin"), {Serve(tampered)});
+    EXPECT_EQ(FetchSigned("c.bin", DigestOf(body)), kFetchFailed);
+    EXPECT_EQ(files.files[Local("c.bin")], "previous");
+}
+
 TEST_F(SignedFetchTest, WithoutAHashNoSignedFileIsTaken) {
     const std::string body = Bytes(100, 1);
     transport.Script(kPrimary + std::string("a.bin"), {Serve(body)});
