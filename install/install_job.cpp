@@ -19,7 +19,8 @@
 #include "platform/paths.h"
 #include "platform/shell_link.h"
 #include "platform/text_file.h"
-#include "update/fetcher.h"
+#include "app/constants.h"
+#include "update/game_set.h"
 
 namespace {
 
@@ -44,10 +45,9 @@ bool PlaceLauncher(const std::string& installer, const std::string& launcher) {
 
     // The window lies off screen during the install; the transfer is worth watching.
     if (CWnd* window = GetMainWnd()) window->CenterWindow();
-    const UpdateServers& servers = GetUpdateServers();
-    const int fetched = FetchFile(launcher, RemoteLauncherUrl(servers.primaryBaseUrl),
-                                  RemoteLauncherUrl(servers.secondaryBaseUrl), -1, 0);
-    if (fetched == kFetchOk) return true;
+    // A signed build takes the download only as the signed top manifest describes it.
+    const int fetched = FetchLauncher(launcher, RemoteLauncherName(), std::string(CLIENT_NAME) + GAME_SET_SUFFIX);
+    if (fetched == 0) return true;
     const int error = static_cast<int>(::GetLastError());
     ShowMessage(CopyFailureMessage(installer, launcher, error));
     return false;

@@ -11,9 +11,9 @@ InstallLayout MakeInstallLayout(const std::string& baseFolder) {
     return layout;
 }
 
-std::string RemoteLauncherUrl(const std::string& baseUrl) {
-    return baseUrl + GAME_SET_NAME + "/" + GAME_SET_NAME + ".exe";
-}
+std::string RemoteLauncherName() { return std::string(GAME_SET_NAME) + "/" + GAME_SET_NAME + ".exe"; }
+
+std::string RemoteLauncherUrl(const std::string& baseUrl) { return baseUrl + RemoteLauncherName(); }
 
 std::string DesktopShortcutPath(const std::string& desktopFolder) {
     return desktopFolder + "\\" + SHORTCUT_NAME + ".lnk";

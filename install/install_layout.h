@@ -16,6 +16,8 @@ InstallLayout MakeInstallLayout(const std::string& baseFolder);
 
 // The launcher on an update server: base URL (ending in "/g/") + "rudedav-e/rudedav-e.exe".
 std::string RemoteLauncherUrl(const std::string& baseUrl);
+// The launcher's name relative to a base URL: "rudedav-e/rudedav-e.exe".
+std::string RemoteLauncherName();
 
 // desktop + "\Tarmelo Zabaweko Bazaro.lnk"
 std::string DesktopShortcutPath(const std::string& desktopFolder);

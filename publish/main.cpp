@@ -8,12 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "publish/file_io.h"
 #include "publish/progress.h"
 #include "publish/publisher.h"
+#include "publish/signing.h"
 
 namespace {
 
 constexpr char kHelp[] = R"(Usage: publish [options] <game-files-dir> <output-dir>
+       publish keygen <private-key-file> <public-key-file>
+       publish sign <private-key-file> <manifest-file>
 
 Turns a folder of game files, laid out as they must stand on a player's disk below the
 install folder, into the tree both update mirrors serve below their base URL (".../g/").
@@ -35,6 +39,17 @@ Options:
   --starter NAME        the launcher's name (default: rudedav-e)
   --root-length N       characters of a player's install folder, for the 259-character path
                         checks (default 47: "C:\Program Files (x86)\Tarmelo Zabaweko\Bazaro\")
+  --sign-key FILE       sign the publication with the private key FILE (publish keygen):
+                        every "file:" and "include common:" line gets the comment
+                        "# sha256=<hex> size=<n>" of the bytes a player ends up with (for an
+                        include: of the included manifest), the top manifest begins with
+                        "# publication <serial>" (and "# launcher <starter>/<starter>.exe
+                        sha256=... size=..." when the launcher is among the game files), and
+                        NAME.cfg.sig beside it holds the signature over its exact bytes.
+                        Launchers built with the public key take nothing else.
+  --launcher FILE       serve FILE (the players' starter.exe) as <starter>/<starter>.exe and
+                        its .comp variant, for installers that cannot copy themselves; it gets
+                        no "file:" line (a running launcher cannot be replaced)
   --rehash              read every game file again and rewrite every served file, instead of
                         trusting files whose size, times and inode are unchanged (a repair)
   --no-progress         no progress bar (it shows only when stderr is a terminal)
@@ -65,6 +80,13 @@ paths over 259 characters on a player's disk, files of 4 GiB or more, unreadable
 Every file is written in <output-dir>/.publish-staging and renamed into place; the manifests
 come last, the files no manifest names any more are removed after them.
 
+keygen makes a new ECDSA P-256 key pair: the private key as PEM (mode 0600), the public
+key as 130 hex digits on one line, the value of the launcher's STARTER_UPDATE_PUBLIC_KEY.
+Neither file may exist. Keep the private key off the mirrors and out of every repository.
+
+sign writes <manifest-file>.sig for a manifest edited by hand after publishing; every "file:"
+and "include common:" line in it must carry its digest comment for launchers to take it.
+
 Exit status: 0 published, 1 refused or failed (the served tree as it was), 2 usage.
 )";
 
@@ -81,9 +103,48 @@ bool ParseNumber(const char* text, unsigned long long limit, unsigned long long&
   return *end == '\0' && errno == 0 && value <= limit;
 }
 
+int KeyGen(int argc, char** argv) {
+  if (argc != 4) return Usage("keygen needs the private-key file and the public-key file");
+  std::string error;
+  if (!GenerateKeyPair(argv[2], argv[3], error)) {
+    std::fprintf(stderr, "publish: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+int SignManifest(int argc, char** argv) {
+  if (argc != 4) return Usage("sign needs the private-key file and the manifest file");
+  CSigningKey key;
+  std::string error, text;
+  PublicationSignature signature;
+  if (!key.Load(argv[2], error)) {
+    std::fprintf(stderr, "publish: %s\n", error.c_str());
+    return 1;
+  }
+  const std::string manifest = argv[3];
+  if (!ReadWholeFile(manifest, text)) {
+    std::fprintf(stderr, "publish: %s: cannot be read\n", manifest.c_str());
+    return 1;
+  }
+  const std::string sigPath = manifest + kSignatureSuffix, temp = sigPath + ".tmp";
+  CFileSink sink;
+  ::unlink(temp.c_str());  // left by a run that was killed
+  const std::string sigText = key.Sign(text, signature) ? SignatureFileText(signature) : std::string();
+  if (sigText.empty() || !sink.Create(temp, error) || !sink.Write(sigText.data(), sigText.size()) ||
+      !sink.Close(true, error) || ::rename(temp.c_str(), sigPath.c_str()) != 0) {
+    std::fprintf(stderr, "publish: %s: %s\n", sigPath.c_str(), error.empty() ? "cannot be written" : error.c_str());
+    ::unlink(temp.c_str());
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "keygen") == 0) return KeyGen(argc, argv);
+  if (argc > 1 && std::strcmp(argv[1], "sign") == 0) return SignManifest(argc, argv);
   PublishOptions options;
   bool quiet = false, progress = true;
   std::vector<std::string> folders;
@@ -118,6 +179,10 @@ int main(int argc, char** argv) {
       if (!value(text) || !ParseNumber(text.c_str(), kLongestClientPath, number))
         return Usage("--root-length needs a number from 0 to 259");
       options.rootLength = static_cast<std::size_t>(number);
+    } else if (arg == "--launcher") {
+      if (!value(options.launcherFile)) return Usage("--launcher needs the launcher's file");
+    } else if (arg == "--sign-key") {
+      if (!value(options.signKey)) return Usage("--sign-key needs the private-key file");
     } else if (arg == "--rehash") {
       options.rehash = true;
     } else if (arg == "--no-progress") {

@@ -4,15 +4,18 @@
 
 #include "publish/name_rules.h"
 
-std::string ManifestText(const std::string& fileName, const std::vector<ManifestLine>& lines) {
-  std::string text = "# " + fileName + ": written by publish; edits here are lost at the next publication\n";
+std::string ManifestText(const std::string& fileName, const std::vector<ManifestLine>& lines,
+                         const std::string& prologue) {
+  std::string text = prologue + "# " + fileName + ": written by publish; edits here are lost at the next publication\n";
   for (const ManifestLine& line : lines) {
     switch (line.kind) {
-      case ManifestLine::Delete: text += "delete absolete: " + line.name + "\n"; break;
-      case ManifestLine::File: text += "file: " + std::to_string(line.number) + " " + line.name + "\n"; break;
-      case ManifestLine::Unpack: text += "unpack: " + line.name + "\n"; break;
-      case ManifestLine::Include: text += "include common: " + line.name + "\n"; break;
+      case ManifestLine::Delete: text += "delete absolete: " + line.name; break;
+      case ManifestLine::File: text += "file: " + std::to_string(line.number) + " " + line.name; break;
+      case ManifestLine::Unpack: text += "unpack: " + line.name; break;
+      case ManifestLine::Include: text += "include common: " + line.name; break;
     }
+    if (!line.comment.empty()) text += " # " + line.comment;
+    text += "\n";
   }
   return text;
 }
@@ -58,7 +61,7 @@ std::vector<ManifestLine> ReadManifestLines(const std::string& text) {
       const std::string prefix = directive.prefix;
       if (line.compare(0, prefix.size(), prefix) != 0) continue;
       pos = prefix.size();
-      ManifestLine parsed{directive.kind, {}, 0};
+      ManifestLine parsed{directive.kind, {}, 0, {}};
       if (directive.kind == ManifestLine::File) {
         if (!Token(line, pos, first) || first.find_first_not_of("0123456789") != std::string::npos ||
             first.size() > 10 || std::stoull(first) > 0xFFFFFFFFull)

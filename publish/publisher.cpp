@@ -20,6 +20,7 @@
 #include "publish/manifest_text.h"
 #include "publish/pack_writer.h"
 #include "publish/sha256.h"
+#include "publish/signing.h"
 #include "publish/state.h"
 
 namespace {
@@ -85,6 +86,7 @@ class CServedFileWriter {
 
   bool Consume(const unsigned char* data, std::size_t size) {
     m_content.Update(data, size);
+    m_contentSize += size;
     if (!m_started) {
       // Whether to wrap depends on the first two bytes; hold them back until they are known.
       const std::size_t take = std::min<std::size_t>(2 - m_pending.size(), size);
@@ -120,6 +122,8 @@ class CServedFileWriter {
   }
 
   std::uint64_t PlainSize() const { return m_plain.Size(); }
+  // Bytes a player ends up with (those consumed, before any gzip layer).
+  std::uint64_t ContentSize() const { return m_contentSize; }
   // Why Consume or Finish failed.
   std::string Error() const { return m_error.empty() ? "cannot be written" : m_error; }
 
@@ -154,6 +158,7 @@ class CServedFileWriter {
 
   std::string m_plainPath, m_variantPath, m_pending, m_error;
   bool m_started = false;
+  std::uint64_t m_contentSize = 0;
   CSha256 m_content;
   CFileSink m_plain, m_variant;
   std::unique_ptr<CGzipWriter> m_plainGzip, m_variantGzip;
@@ -164,6 +169,7 @@ struct UnitWork {
   bool staged = false;     // new files for the mirrors wait in the staging folder
   std::string input;       // SHA-256 of what the unit is made of
   std::string content;     // SHA-256 of the bytes a player ends up with
+  std::uint64_t contentSize = 0;  // and their number
   std::uint32_t number = 0;
   std::string plainTemp, variantTemp;
 };
@@ -180,7 +186,7 @@ class CPublication {
 
   int Run() {
     m_startNs = NowNs();
-    if (!CheckFolders() || !Lock() || !ReadInputs() || !LoadState() || !CheckFormerFolders() || !Decide() ||
+    if (!LoadSigningKey() || !CheckFolders() || !Lock() || !ReadInputs() || !LoadState() || !CheckFormerFolders() || !Decide() ||
         !CheckOutputPaths() || !Produce())
       return 1;
     AssignNumbers();
@@ -189,6 +195,36 @@ class CPublication {
 
  private:
   void Problem(const std::string& what, const std::string& why) { m_problems.push_back(what + ": " + why); }
+
+  bool LoadSigningKey() {
+    if (m_options.signKey.empty()) return true;
+    std::string error;
+    if (!m_signingKey.Load(m_options.signKey, error)) {
+      Problem("--sign-key", error);
+      return false;
+    }
+    return true;
+  }
+  bool Signing() const { return m_signingKey.Loaded(); }
+
+  // The bytes a player ends up with for a unit, counted from its sources: what the served file
+  // unwraps to (a pack's leading byte and entry headers included).
+  std::uint64_t ContentSizeOf(const Unit& unit) const {
+    if (unit.kind == UnitKind::Pack) {
+      std::uint64_t size = 1;
+      for (int entry : unit.entries) {
+        const SourceFile& source = m_sources[entry];
+        size += PackEntryHeader(source.name, static_cast<std::uint32_t>(source.stamp.size)).size() + source.stamp.size;
+      }
+      return size;
+    }
+    if (unit.source >= 0) return m_sources[unit.source].stamp.size;
+    return GeneratedContent().size();
+  }
+
+  static std::string DigestComment(const std::string& sha256Hex, std::uint64_t size) {
+    return "sha256=" + sha256Hex + " size=" + std::to_string(size);
+  }
   std::string Out(const std::string& name) const { return m_out + "/" + name; }
 
   bool CheckFolders() {
@@ -230,6 +266,13 @@ class CPublication {
       }
     }
     MakePlan(m_sources, m_options, m_plan, m_problems);
+    if (!m_options.launcherFile.empty()) {
+      if (!ReadWholeFile(m_options.launcherFile, m_launcher))
+        Problem("--launcher " + m_options.launcherFile, "cannot be read");
+      else if (m_launcher.size() >= 2 && static_cast<unsigned char>(m_launcher[0]) == 0x1F &&
+               static_cast<unsigned char>(m_launcher[1]) == 0x8B)
+        Problem("--launcher " + m_options.launcherFile, "starts like gzip; the client would unpack it");
+    }
     return m_problems.empty();
   }
 
@@ -345,6 +388,7 @@ class CPublication {
       const bool same = !work.input.empty() && record != m_old.numbers.end() && record->second.input == work.input;
       if (same && UnitIntact(unit)) {
         work.content = record->second.content;
+        work.contentSize = ContentSizeOf(unit);
       } else {
         work.produce = true;
         if (unit.kind == UnitKind::Pack)
@@ -475,6 +519,7 @@ class CPublication {
       if (m_problems.empty()) Problem(unit.name, ok ? error : writer.Error());
       return false;
     }
+    work.contentSize = writer.ContentSize();
     if (writer.PlainSize() > 0xFFFFFFFFull) {
       Problem(unit.name, "would be served as " + std::to_string(writer.PlainSize()) +
                              " bytes; the client handles files of at most 4294967295 bytes");
@@ -511,21 +556,66 @@ class CPublication {
     if (anyNew) m_serial = m_old.serial + 1;
   }
 
-  std::vector<ManifestLine> LinesOf(int manifest, const std::vector<std::string>& deletes) const {
+  // texts: the manifests below this one, already made (signed lines carry their digests).
+  std::vector<ManifestLine> LinesOf(int manifest, const std::vector<std::string>& deletes,
+                                    const std::vector<std::string>& texts) const {
     std::vector<ManifestLine> lines;
     // Deletions first: a file renamed only in case is deleted before its new name arrives.
     if (manifest == 0)
-      for (const std::string& name : deletes) lines.push_back({ManifestLine::Delete, name, 0});
+      for (const std::string& name : deletes) lines.push_back({ManifestLine::Delete, name, 0, {}});
     for (std::size_t i = 0; i < m_plan.units.size(); ++i) {
       const Unit& unit = m_plan.units[i];
       if (unit.manifest != manifest) continue;
-      lines.push_back({ManifestLine::File, unit.name, m_work[i].number});
+      lines.push_back({ManifestLine::File, unit.name, m_work[i].number,
+                       Signing() ? DigestComment(m_work[i].content, m_work[i].contentSize) : std::string()});
       // The client fetches the pack by its line, unpacks it into the game folder and deletes it.
-      if (unit.kind == UnitKind::Pack) lines.push_back({ManifestLine::Unpack, unit.name, 0});
+      if (unit.kind == UnitKind::Pack) lines.push_back({ManifestLine::Unpack, unit.name, 0, {}});
     }
     for (int include : m_plan.manifests[manifest].includes)
-      lines.push_back({ManifestLine::Include, m_plan.manifests[include].name, 0});
+      lines.push_back({ManifestLine::Include, m_plan.manifests[include].name, 0,
+                       Signing() ? DigestComment(CSha256::Hex(texts[include]), texts[include].size()) : std::string()});
     return lines;
+  }
+
+  // What a signed top manifest says before its lines: the serial, which the launcher refuses to
+  // see go down, and, when this publication carries the launcher, its digest, against which the
+  // installer checks a launcher it has to download.
+  std::string SignedPrologue() const {
+    std::string prologue = PublicationLineText(m_serial) + "\n";
+    if (!m_options.launcherFile.empty())
+      prologue += "# launcher " + LauncherName() + " " + DigestComment(CSha256::Hex(m_launcher), m_launcher.size()) + "\n";
+    return prologue;
+  }
+
+  std::string LauncherName() const { return m_options.starter + "/" + m_options.starter + ".exe"; }
+
+  // The launcher and its variant (the same bytes: the client keeps what is not gzip as it comes),
+  // in place before any manifest names its digest.
+  bool PlaceLauncher() {
+    if (m_options.launcherFile.empty()) return true;
+    std::string existing;
+    for (const std::string& name : {LauncherName(), LauncherName() + kVariantSuffix}) {
+      if (ReadWholeFile(Out(name), existing) && existing == m_launcher) continue;
+      if (!WriteStaged(m_launcher, Out(name))) return false;
+      ++m_summary.written;
+    }
+    return true;
+  }
+
+  // The signature beside the top manifest. One that still verifies against this key for these
+  // bytes stays as it is; ECDSA signatures differ at every signing.
+  bool WriteSignature(const std::string& manifestFile, const std::string& text) {
+    const std::string path = Out(manifestFile + kSignatureSuffix);
+    std::string existing;
+    PublicationSignature signature;
+    if (ReadWholeFile(path, existing) && ParseSignatureText(existing, signature) &&
+        m_signingKey.Verify(text, signature))
+      return true;
+    if (!m_signingKey.Sign(text, signature)) {
+      Problem(path, "the manifest could not be signed");
+      return false;
+    }
+    return WriteStaged(SignatureFileText(signature), path);
   }
 
   bool WriteStaged(const std::string& bytes, const std::string& target) {
@@ -630,14 +720,25 @@ class CPublication {
         !WriteStaged(stateText, Out(kStateFileName)))
       return false;
 
+    if (!PlaceLauncher()) return false;
+
     // Included manifests before the one that names them, the top manifest last.
+    std::vector<std::string> texts(m_plan.manifests.size());
     for (std::size_t m = m_plan.manifests.size(); m-- > 0;) {
       const std::string fileName = m_plan.manifests[m].name + ".cfg";
-      const std::string text = ManifestText(fileName, LinesOf(static_cast<int>(m), deletes));
-      if (ReadWholeFile(Out(fileName), existing) && existing == text) continue;
-      if (!WriteStaged(text, Out(fileName))) return false;
-      ++m_summary.manifestsWritten;
+      texts[m] = ManifestText(fileName, LinesOf(static_cast<int>(m), deletes, texts),
+                              Signing() && m == 0 ? SignedPrologue() : std::string());
+      const std::string& text = texts[m];
+      if (!(ReadWholeFile(Out(fileName), existing) && existing == text)) {
+        if (!WriteStaged(text, Out(fileName))) return false;
+        ++m_summary.manifestsWritten;
+      }
+      // The signature follows its manifest at once; until then the launchers refuse the pair,
+      // which is no worse than an unreachable mirror.
+      if (m == 0 && Signing() && !WriteSignature(fileName, text)) return false;
     }
+    // An unsigned publication leaves no signature of an earlier signed one beside its manifest.
+    if (!Signing()) ::unlink(Out(m_plan.manifests[0].name + ".cfg" + kSignatureSuffix).c_str());
 
     // Only now, with no manifest naming them, the files of earlier publications go.
     for (const auto& [name, record] : m_old.outputs)
@@ -673,6 +774,8 @@ class CPublication {
   std::size_t m_filesDone = 0, m_filesTotal = 0;
   std::size_t m_tempCount = 0;
   std::uint32_t m_serial = 0;
+  CSigningKey m_signingKey;
+  std::string m_launcher;  // the bytes of --launcher
 };
 
 }  // namespace

@@ -20,6 +20,15 @@ struct PublishOptions : PlanOptions {
   // Hash every game file again instead of trusting unchanged stamps, and rewrite every served
   // file whose bytes cannot be vouched for.
   bool rehash = false;
+  // PEM private key to sign with (publish keygen). Set: every "file:" and "include common:" line
+  // carries its digest comment, the top manifest begins with "# publication <serial>" (and names
+  // the launcher's digest when the launcher is published), and <top>.cfg.sig holds the signature
+  // over the top manifest's bytes. Empty: the output is that of an unsigned publication.
+  std::string signKey;
+  // The launcher (starter.exe as built for the players) to serve as <starter>/<starter>.exe and
+  // its ".comp" variant, for installers that cannot copy themselves. It has no "file:" line (a
+  // running launcher cannot be replaced); a signed top manifest names its digest instead.
+  std::string launcherFile;
   // Called now and then while files are read: bytes and files done so far, and the totals.
   std::function<void(std::uint64_t bytesDone, std::uint64_t bytesTotal, std::size_t filesDone,
                      std::size_t filesTotal)>

@@ -1,10 +1,11 @@
-// SHA-256 (FIPS 180-4): the publisher's content identity. A file's number in the manifest
-// changes only when this digest of its bytes changes.
+// SHA-256: the publisher's content identity. A file's number in the manifest changes only when
+// this digest of its bytes changes. OpenSSL's libcrypto does the hashing.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -12,7 +13,11 @@ class CSha256 {
  public:
   using Digest = std::array<std::uint8_t, 32>;
 
-  CSha256() { Reset(); }
+  CSha256();
+  ~CSha256();
+  CSha256(const CSha256&) = delete;
+  CSha256& operator=(const CSha256&) = delete;
+
   void Reset();
   // Adds size bytes; any split of the same bytes over calls gives the same digest.
   void Update(const void* data, std::size_t size);
@@ -24,10 +29,6 @@ class CSha256 {
   static std::string ToHex(const Digest& digest);
 
  private:
-  void Block(const std::uint8_t* block);
-
-  std::array<std::uint32_t, 8> m_state;
-  std::array<std::uint8_t, 64> m_buffer;
-  std::size_t m_buffered;
-  std::uint64_t m_totalBytes;
+  struct Context;
+  std::unique_ptr<Context> m_context;
 };

@@ -56,15 +56,19 @@ FetchEngine::FetchEngine(FetchTransport& transport, FetchFiles& files, FetchObse
       m_buffer(FETCH_CHUNK_BYTES) {}
 
 FetchResult FetchEngine::Fetch(const std::string& localPath, const std::string& primaryUrl,
-                               const std::string& secondaryUrl, int tag, int noVariant) {
+                               const std::string& secondaryUrl, int tag, int noVariant, const FileDigest* expected) {
+    // Nothing to check a signed file with: it cannot be taken.
+    if (expected && !m_hash) return kFetchFailed;
     for (;;) {
         if (noVariant == 0 && HasCompressedVariant(primaryUrl)) {
             // The secondary URL stays as it is: while the secondary is in use this asks it for the
             // plain file. The variant's own failure is no failure of the file.
-            if (Fetch(localPath, primaryUrl + FETCH_VARIANT_SUFFIX, secondaryUrl, tag, 1) == kFetchOk) return kFetchOk;
+            // A variant that fails its check is no file either: the plain one must then match.
+            if (Fetch(localPath, primaryUrl + FETCH_VARIANT_SUFFIX, secondaryUrl, tag, 1, expected) == kFetchOk)
+                return kFetchOk;
         }
         Next next = Next::kDone;
-        const FetchResult result = Attempt(localPath, primaryUrl, secondaryUrl, tag, next);
+        const FetchResult result = Attempt(localPath, primaryUrl, secondaryUrl, tag, expected, next);
         switch (next) {
         case Next::kDone:
             return result;
@@ -83,7 +87,7 @@ FetchResult FetchEngine::Fetch(const std::string& localPath, const std::string& 
 }
 
 FetchResult FetchEngine::Attempt(const std::string& localPath, const std::string& primaryUrl,
-                                 const std::string& secondaryUrl, int tag, Next& next) {
+                                 const std::string& secondaryUrl, int tag, const FileDigest* expected, Next& next) {
     next = Next::kDone;
     // The primary URL even while the secondary serves: the user sees which file is coming.
     m_observer.Status("otwieranie " + primaryUrl);
@@ -119,11 +123,14 @@ FetchResult FetchEngine::Attempt(const std::string& localPath, const std::string
     std::strncpy(info.name, name.c_str(), sizeof info.name - 1);
     info.tag = tag;
     unsigned long long held = 0;  // bytes in the transfer file
+    // A signed file whose body is not gzip is checked as it is written; a gzip one while it is
+    // inflated. Its first bytes tell which, as the head read below does.
+    std::optional<SignedFileCheck> plainCheck;
     for (;;) {
         info.done = static_cast<uint32_t>(held);
         m_observer.Progress(info);
         bool cut = false;
-        const FetchResult received = ReceiveBody(info, held, cut);
+        const FetchResult received = ReceiveBody(info, held, cut, expected, plainCheck);
         if (received != kFetchOk) return received;
         if (!cut) break;
 
@@ -152,6 +159,7 @@ FetchResult FetchEngine::Attempt(const std::string& localPath, const std::string
             // The whole file again (a server that ignores ranges): taken from its start.
             if (!m_files.RewindTransfer()) return kFetchLocalFile;
             held = 0;
+            plainCheck.reset();
             info.total = answer.length;
             continue;
         }
@@ -175,11 +183,28 @@ FetchResult FetchEngine::Attempt(const std::string& localPath, const std::string
     if (headLength >= 2 && head[0] == 0x1F && head[1] == 0x8B) {
         // A gzip body: its content replaces the target; the transfer file goes when this ends.
         const std::string inflated = InflatedPathFor(localPath);
-        if (m_files.Gunzip(transfer.Path(), inflated) != 0 || !m_files.PutInPlace(inflated, localPath)) {
+        if (expected) {
+            SignedFileCheck check(*m_hash, *expected);
+            const int inflatedResult = m_files.Gunzip(transfer.Path(), inflated, check);
+            if (inflatedResult != 0 || !check.Matches()) {
+                m_files.Remove(inflated);
+                // Bytes other than the signed ones are a failed fetch, not a local fault.
+                return inflatedResult == 0 || inflatedResult == -12 ? kFetchFailed : kFetchLocalFile;
+            }
+        } else if (m_files.Gunzip(transfer.Path(), inflated) != 0) {
+            m_files.Remove(inflated);
+            return kFetchLocalFile;
+        }
+        if (!m_files.PutInPlace(inflated, localPath)) {
             m_files.Remove(inflated);
             return kFetchLocalFile;
         }
     } else {
+        if (expected) {
+            // An empty body wrote nothing, and so met no check yet.
+            if (!plainCheck) plainCheck.emplace(*m_hash, *expected);
+            if (!plainCheck->Matches()) return kFetchFailed;
+        }
         if (!m_files.PutInPlace(transfer.Path(), localPath)) return kFetchLocalFile;
         transfer.Keep();
     }
@@ -187,7 +212,8 @@ FetchResult FetchEngine::Attempt(const std::string& localPath, const std::string
     return kFetchOk;
 }
 
-FetchResult FetchEngine::ReceiveBody(StarterProgressInfo& info, unsigned long long& held, bool& cut) {
+FetchResult FetchEngine::ReceiveBody(StarterProgressInfo& info, unsigned long long& held, bool& cut,
+                                     const FileDigest* expected, std::optional<SignedFileCheck>& plainCheck) {
     cut = false;
     std::size_t filled = 0;  // bytes of the chunk being gathered in the buffer
     TransferPace pace(m_clock.NowMs(), m_limits);
@@ -210,6 +236,11 @@ FetchResult FetchEngine::ReceiveBody(StarterProgressInfo& info, unsigned long lo
         // A full chunk, or the end of this body with what is left of the last one: every byte
         // that arrived is kept, also before a reset.
         if (filled > 0) {
+            if (expected && held == 0 && !(filled >= 2 && static_cast<unsigned char>(m_buffer[0]) == 0x1F &&
+                                           static_cast<unsigned char>(m_buffer[1]) == 0x8B))
+                plainCheck.emplace(*m_hash, *expected);
+            // Past the signed size: the rest is not waited for.
+            if (plainCheck && !plainCheck->Take(m_buffer.data(), filled)) return kFetchFailed;
             // A write that fails (a full disk) ends the fetch; the transfer file goes with it.
             if (!m_files.Append(m_buffer.data(), filled)) return kFetchLocalFile;
             held += filled;

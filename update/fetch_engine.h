@@ -7,12 +7,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/report_messages.h"
 #include "update/fetcher.h"
 #include "update/fetcher_rules.h"
+#include "update/gzip.h"
+#include "update/publication.h"
 
 // One request as the transport is to make it.
 struct FetchRequest {
@@ -69,6 +72,12 @@ public:
     virtual bool ReadHead(const std::string& path, unsigned char* head, std::size_t room, std::size_t& length) = 0;
     // GunzipFile's contract.
     virtual int Gunzip(const std::string& source, const std::string& target) = 0;
+    // The same, each inflated piece shown to observer before it is written (GunzipFile's -12 when
+    // it refuses one). Files that cannot show the pieces refuse: a signed file then fails.
+    virtual int Gunzip(const std::string& /*source*/, const std::string& /*target*/,
+                       InflatedBytesObserver& /*observer*/) {
+        return -12;
+    }
     // Puts the complete file in place of target so that a crash leaves one of the two whole.
     virtual bool PutInPlace(const std::string& complete, const std::string& target) = 0;
     virtual void Remove(const std::string& path) = 0;
@@ -85,6 +94,38 @@ public:
 };
 
 // Tick counts in milliseconds (they may wrap) and waiting.
+// SHA-256 of the bytes of one file, given in pieces (bcrypt on Windows).
+class FetchHash {
+public:
+    virtual ~FetchHash() = default;
+    // Starts a new digest; false when none can be made.
+    virtual bool Start() = 0;
+    virtual bool Add(const void* data, std::size_t size) = 0;
+    virtual bool Finish(Sha256Digest& digest) = 0;
+};
+
+// What a file of a signed publication must come out as: counts its bytes against the signed size
+// (refusing the first piece past it) and hashes them.
+class SignedFileCheck : public InflatedBytesObserver {
+public:
+    SignedFileCheck(FetchHash& hash, const FileDigest& expected)
+        : m_hash(hash), m_expected(expected), m_size(expected.size), m_started(hash.Start()) {}
+    bool Take(const void* data, std::size_t size) override {
+        return m_started && m_size.Take(size) && m_hash.Add(data, size);
+    }
+    // Every byte there and the digest right; uses the hash up.
+    bool Matches() {
+        Sha256Digest digest;
+        return m_started && m_size.Complete() && m_hash.Finish(digest) && digest == m_expected.sha256;
+    }
+
+private:
+    FetchHash& m_hash;
+    const FileDigest& m_expected;
+    SignedSizeGuard m_size;
+    bool m_started;
+};
+
 class FetchClock {
 public:
     virtual ~FetchClock() = default;
@@ -99,8 +140,12 @@ public:
     FetchEngine(FetchTransport& transport, FetchFiles& files, FetchObserver& observer, FetchClock& clock,
                 const UpdateServers& servers, int& useSecondary, const FetchLimits& limits = FetchLimits());
 
+    // expected: a file of a signed publication, checked with the hash given to VerifyWith (without
+    // one, such a fetch fails). Its bytes are hashed as they are written (after gunzip when the
+    // body is gzip), and the first byte past the signed size ends the body or the inflation.
     FetchResult Fetch(const std::string& localPath, const std::string& primaryUrl, const std::string& secondaryUrl,
-                      int tag, int noVariant);
+                      int tag, int noVariant, const FileDigest* expected = nullptr);
+    void VerifyWith(FetchHash& hash) { m_hash = &hash; }
 
 private:
     // After one request: the file is complete or failed for good, or the fetch goes on from the
@@ -108,11 +153,13 @@ private:
     enum class Next { kDone, kFallBack, kRestart };
 
     FetchResult Attempt(const std::string& localPath, const std::string& primaryUrl, const std::string& secondaryUrl,
-                        int tag, Next& next);
+                        int tag, const FileDigest* expected, Next& next);
     // Reads one answer's body into the transfer file, which holds `held` bytes before and after.
     // kFetchOk with cut false: the body is complete; with cut true: it broke off before its
-    // length (a reset, or an early end). Anything else ends the fetch.
-    FetchResult ReceiveBody(StarterProgressInfo& info, unsigned long long& held, bool& cut);
+    // length (a reset, or an early end). Anything else ends the fetch. A signed file that does
+    // not start like gzip is checked by plainCheck as it is written (made at its first bytes).
+    FetchResult ReceiveBody(StarterProgressInfo& info, unsigned long long& held, bool& cut,
+                            const FileDigest* expected, std::optional<SignedFileCheck>& plainCheck);
 
     FetchTransport& m_transport;
     FetchFiles& m_files;
@@ -122,5 +169,6 @@ private:
     int& m_useSecondary;
     const FetchLimits m_limits;
     FetchRetryBudget m_budget;
+    FetchHash* m_hash = nullptr;
     std::vector<char> m_buffer;
 };

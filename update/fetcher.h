@@ -4,6 +4,8 @@
 
 #include <string>
 
+struct FileDigest;
+
 // Base URLs (ending in "/g/") and virtual-host names of the two mirrors. Set before the first
 // fetch and not changed while a fetch runs; tests point them at loopback servers.
 struct UpdateServers {
@@ -33,5 +35,8 @@ enum FetchResult : int {
 // leaves no transfer file behind. Reports "otwieranie <primaryUrl>", byte progress and
 // the finished file to the progress window. Runs on the calling worker thread; not on two threads
 // at once.
+// With expected (a file of a signed publication), the file is put in place only when its bytes,
+// after any gunzip, have exactly that size and SHA-256; a body or a decompression that runs past
+// the size is stopped at once. A mismatch gives kFetchFailed and leaves localPath as it was.
 FetchResult FetchFile(const std::string& localPath, const std::string& primaryUrl, const std::string& secondaryUrl,
-                      int tag, int noVariant);
+                      int tag, int noVariant, const FileDigest* expected = nullptr);

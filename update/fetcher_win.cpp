@@ -5,12 +5,19 @@
 #include <windows.h>
 #include <wininet.h>
 
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "app/report_channel.h"
 #include "platform/folders.h"
 #include "platform/handles.h"
+#include "update/cng_win.h"
 #include "update/fetch_engine.h"
 #include "update/fetcher_rules.h"
 #include "update/gzip.h"
@@ -268,6 +275,9 @@ public:
     int Gunzip(const std::string& source, const std::string& target) override {
         return GunzipFile(source, target, true);
     }
+    int Gunzip(const std::string& source, const std::string& target, InflatedBytesObserver& observer) override {
+        return GunzipFile(source, target, observer, true);
+    }
 
     // ReplaceFile, so a crash at any moment leaves either the old or the new file under the
     // target's name, never neither. The complete file was flushed by whoever wrote it.
@@ -295,6 +305,109 @@ public:
     }
 };
 
+// bcrypt's SHA-256 for the files of a signed publication, on a thread of its own: the fetch hands
+// the bytes over and goes on with the network (or the inflation) while they are hashed, so the
+// check costs about nothing where a second core is free. Blocks of kHashBlock bytes wait in a
+// queue of at most kHashQueue; a full queue makes the fetch wait.
+class CngHash : public FetchHash {
+public:
+    ~CngHash() override { Stop(); }
+
+    bool Start() override {
+        Stop();
+        m_hash = std::make_unique<CCngSha256>();
+        if (!m_hash->Ready()) return false;
+        m_failed = false;
+        m_finishing = false;
+        m_block.clear();
+        m_block.reserve(kHashBlock);
+        try {
+            m_thread = std::thread([this] { Work(); });
+        } catch (...) {
+            return false;
+        }
+        return true;
+    }
+
+    bool Add(const void* data, std::size_t size) override {
+        if (!m_thread.joinable()) return false;
+        const char* bytes = static_cast<const char*>(data);
+        while (size > 0) {
+            const std::size_t take = std::min(size, kHashBlock - m_block.size());
+            m_block.insert(m_block.end(), bytes, bytes + take);
+            bytes += take;
+            size -= take;
+            if (m_block.size() == kHashBlock && !Hand()) return false;
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return !m_failed;
+    }
+
+    bool Finish(Sha256Digest& digest) override {
+        if (!m_thread.joinable()) return false;
+        const bool handed = m_block.empty() || Hand();
+        Stop();
+        return handed && !m_failed && m_hash->Finish(digest);
+    }
+
+private:
+    static constexpr std::size_t kHashBlock = 256 * 1024;
+    static constexpr std::size_t kHashQueue = 8;
+
+    // Queues the gathered block; false once hashing failed.
+    bool Hand() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_queue.size() < kHashQueue || m_failed; });
+        if (m_failed) return false;
+        m_queue.push_back(std::move(m_block));
+        m_block = std::vector<char>();
+        m_block.reserve(kHashBlock);
+        m_changed.notify_all();
+        return true;
+    }
+
+    void Work() {
+        for (;;) {
+            std::vector<char> block;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_changed.wait(lock, [this] { return !m_queue.empty() || m_finishing; });
+                if (m_queue.empty()) return;
+                block = std::move(m_queue.front());
+                m_queue.pop_front();
+                m_changed.notify_all();
+            }
+            if (!m_hash->Update(block.data(), block.size())) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_failed = true;
+                m_queue.clear();
+                m_changed.notify_all();
+                return;
+            }
+        }
+    }
+
+    // Lets the thread hash what is queued and end.
+    void Stop() {
+        if (!m_thread.joinable()) return;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_finishing = true;
+            m_changed.notify_all();
+        }
+        m_thread.join();
+    }
+
+    std::unique_ptr<CCngSha256> m_hash;
+    std::vector<char> m_block;
+    std::deque<std::vector<char>> m_queue;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::thread m_thread;
+    bool m_failed = false;
+    bool m_finishing = false;
+};
+
 class TickClock : public FetchClock {
 public:
     uint32_t NowMs() override { return ::GetTickCount(); }
@@ -304,14 +417,16 @@ public:
 }  // namespace
 
 FetchResult FetchFile(const std::string& localPath, const std::string& primaryUrl, const std::string& secondaryUrl,
-                      int tag, int noVariant) {
+                      int tag, int noVariant, const FileDigest* expected) {
     try {
         WinInetTransport transport;
         WindowsFetchFiles files;
         WindowReports reports;
         TickClock clock;
+        CngHash hash;
         FetchEngine engine(transport, files, reports, clock, GetUpdateServers(), g_bUseSecondary, GetFetchLimits());
-        return engine.Fetch(localPath, primaryUrl, secondaryUrl, tag, noVariant);
+        engine.VerifyWith(hash);
+        return engine.Fetch(localPath, primaryUrl, secondaryUrl, tag, noVariant, expected);
     } catch (...) {
         // Out of memory for a text or the buffer: nothing was put in place.
         return kFetchLocalFile;

@@ -12,3 +12,9 @@
 // Update worker thread only.
 int UpdateGameSet(const std::string& destFolder, const std::string& primaryBaseUrl, const std::string& secondaryBaseUrl,
                   const std::string& manifestName, int reportTag, int gateThreshold, const std::string& extensions);
+
+// The launcher launcherName (relative to the base URLs, "rudedav-e/rudedav-e.exe") downloaded to
+// localPath, for the install job when it cannot copy itself. With a public key set
+// (UpdatePublicKey) the download counts only when it matches the launcher line of the signed top
+// manifest manifestName + ".cfg"; see FetchLauncherWith. 0 or negative. Worker thread.
+int FetchLauncher(const std::string& localPath, const std::string& launcherName, const std::string& manifestName);

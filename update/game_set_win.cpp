@@ -1,13 +1,18 @@
 #include <windows.h>
+#include <io.h>
 #include <shlwapi.h>
 
+#include <cstdio>
+
 #include "app/report_channel.h"
+#include "update/cng_win.h"
 #include "update/fetcher.h"
 #include "update/game_set.h"
 #include "update/history.h"  // after <windows.h>: it takes the name ReplaceFile back from Win32
 #include "update/interpreter.h"
 #include "update/manifest_reader.h"
 #include "update/pack_archive.h"
+#include "update/publication.h"
 #include "update/state_files.h"
 
 namespace {
@@ -39,23 +44,64 @@ public:
     void ReportEna(int tag, int value) override {
         SendToProgressWindow(WM_STARTER_ENA, static_cast<WPARAM>(tag), static_cast<LPARAM>(value));
     }
+    int FetchVerified(const std::string& localPath, const std::string& primaryUrl, const std::string& secondaryUrl,
+                      const FileDigest& expected) override {
+        return FetchFile(localPath, primaryUrl, secondaryUrl, -1, 0, &expected);
+    }
+    bool FileMatches(const std::string& path, const FileDigest& expected) override {
+        return FileMatchesDigest(path, expected);
+    }
+    bool VerifySignature(const std::string& path, const PublicationKey& key,
+                         const PublicationSignature& signature) override {
+        return VerifyFileSignature(path, key, signature);
+    }
+    bool ReadSmallFile(const std::string& path, std::size_t limit, std::string& bytes) override {
+        UniqueFile file(std::fopen(path.c_str(), "rb"));
+        if (!file) return false;
+        bytes.assign(limit + 1, '\0');
+        const std::size_t got = std::fread(&bytes[0], 1, limit + 1, file.get());
+        if (got > limit || std::ferror(file.get())) return false;
+        bytes.resize(got);
+        return true;
+    }
+    bool WriteSmallFile(const std::string& path, const std::string& bytes) override {
+        const std::string temp = path + ".tmp";
+        UniqueFile file(std::fopen(temp.c_str(), "wb"));
+        if (!file) return false;
+        // On the disk before it takes the name, as the history is.
+        bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size() &&
+                       std::fflush(file.get()) == 0 && _commit(_fileno(file.get())) == 0;
+        written = std::fclose(file.release()) == 0 && written;
+        if (!written || !::ReplaceFile(temp, path)) {
+            ::DeleteFileA(temp.c_str());
+            return false;
+        }
+        return true;
+    }
 };
 
-}  // namespace
-
-int UpdateGameSet(const std::string& destFolder, const std::string& primaryBaseUrl, const std::string& secondaryBaseUrl,
-                  const std::string& manifestName, int reportTag, int gateThreshold, const std::string& extensions) {
+GameSetRequest MakeRequest(const std::string& destFolder, const std::string& primaryBaseUrl,
+                           const std::string& secondaryBaseUrl, const std::string& manifestName) {
     GameSetRequest request;
     request.destFolder = destFolder;
     request.primaryBaseUrl = primaryBaseUrl;
     request.secondaryBaseUrl = secondaryBaseUrl;
     request.manifestName = manifestName;
+    // Written by the job dispatch before the update thread started; only read from here on.
+    request.starterName = g_strStarterName;
+    request.publicKey = UpdatePublicKey();
+    request.ansiCodePage = ::GetACP();
+    return request;
+}
+
+}  // namespace
+
+int UpdateGameSet(const std::string& destFolder, const std::string& primaryBaseUrl, const std::string& secondaryBaseUrl,
+                  const std::string& manifestName, int reportTag, int gateThreshold, const std::string& extensions) {
+    GameSetRequest request = MakeRequest(destFolder, primaryBaseUrl, secondaryBaseUrl, manifestName);
     request.reportTag = reportTag;
     request.gateThreshold = gateThreshold;
     request.extensions = extensions;
-    // Written by the job dispatch before the update thread started; only read from here on.
-    request.starterName = g_strStarterName;
-    request.ansiCodePage = ::GetACP();
     WindowsGameSetHost host;
     try {
         return UpdateGameSetWith(host, request);
@@ -65,5 +111,18 @@ int UpdateGameSet(const std::string& destFolder, const std::string& primaryBaseU
         // the next run starts from the last complete state.
         StarterTrace("UpdateGameSet: out of memory");
         return -2;
+    }
+}
+
+int FetchLauncher(const std::string& localPath, const std::string& launcherName, const std::string& manifestName) {
+    const UpdateServers& servers = GetUpdateServers();
+    const std::string folder = localPath.substr(0, localPath.find_last_of("\\/") + 1);
+    const GameSetRequest request =
+        MakeRequest(folder, servers.primaryBaseUrl, servers.secondaryBaseUrl, manifestName);
+    WindowsGameSetHost host;
+    try {
+        return FetchLauncherWith(host, request, launcherName, localPath);
+    } catch (...) {
+        return -1;
     }
 }

@@ -50,7 +50,14 @@ private:
 
 bool WriteAll(std::FILE* target, std::size_t size) { return std::fwrite(g_output, 1, size, target) == size; }
 
-int Inflate(std::FILE* source, std::FILE* target) {
+constexpr int kStoppedByObserver = -12;
+
+int Inflate(std::FILE* source, std::FILE* target, InflatedBytesObserver* observer) {
+    // The observer sees every piece before it is written, so a stop leaves nothing past it.
+    const auto emit = [&](std::size_t size) {
+        if (observer && size > 0 && !observer->Take(g_output, size)) return kStoppedByObserver;
+        return WriteAll(target, size) ? 0 : -2;
+    };
     std::size_t got = std::fread(g_input, 1, INPUT_CHUNK, source);
     if (got == 0) return -1;
     // The automatic header detection would take zlib data as well; only gzip is ours to unpack.
@@ -69,7 +76,7 @@ int Inflate(std::FILE* source, std::FILE* target) {
     // and a trailer split across two reads would go unchecked.
     for (;;) {
         const int status = inflate(&stream, Z_SYNC_FLUSH);
-        if (status == Z_STREAM_END) return WriteAll(target, OUTPUT_CHUNK - stream.avail_out) ? 0 : -2;
+        if (status == Z_STREAM_END) return emit(OUTPUT_CHUNK - stream.avail_out);
         if (status == Z_DATA_ERROR && IsTrailerMismatch(stream)) return -11;
         if (status != Z_OK) return -9;
 
@@ -77,7 +84,7 @@ int Inflate(std::FILE* source, std::FILE* target) {
         // make progress.
         bool served = false;
         if (stream.avail_out == 0) {
-            if (!WriteAll(target, OUTPUT_CHUNK)) return -2;
+            if (const int emitted = emit(OUTPUT_CHUNK)) return emitted;
             stream.next_out = g_output;
             stream.avail_out = OUTPUT_CHUNK;
             served = true;
@@ -106,19 +113,27 @@ bool FlushToDisk(std::FILE* file) {
 #endif
 }
 
-}  // namespace
-
-int GunzipFile(const std::string& source, const std::string& target, bool toDisk) {
+int Gunzip(const std::string& source, const std::string& target, InflatedBytesObserver* observer, bool toDisk) {
     UniqueFile in(std::fopen(source.c_str(), "rb"));
     if (!in) return -1;
     UniqueFile out(std::fopen(target.c_str(), "wb"));
     if (!out) return -2;
 
-    int result = Inflate(in.get(), out.get());
+    int result = Inflate(in.get(), out.get(), observer);
     if (result == 0 && toDisk && !FlushToDisk(out.get())) result = -2;
     // Buffered output reaches the file in fclose, so its failure is a failed write.
     if (std::fclose(out.release()) != 0 && result == 0) result = -2;
     // Half an output must not be mistaken for the file by whoever looks next.
     if (result != 0) std::remove(target.c_str());
     return result;
+}
+
+}  // namespace
+
+int GunzipFile(const std::string& source, const std::string& target, bool toDisk) {
+    return Gunzip(source, target, nullptr, toDisk);
+}
+
+int GunzipFile(const std::string& source, const std::string& target, InflatedBytesObserver& observer, bool toDisk) {
+    return Gunzip(source, target, &observer, toDisk);
 }

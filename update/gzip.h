@@ -1,6 +1,7 @@
 // Decompression of files that arrive in gzip form.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // Inflates the first gzip member of source into target (created or truncated) in constant
@@ -11,3 +12,16 @@
 // flushed to the disk before it is closed (a failed flush is -2). Uses process-wide buffers: not
 // on two threads at once.
 int GunzipFile(const std::string& source, const std::string& target, bool toDisk = false);
+
+// Sees the inflated bytes before they are written and may stop the inflation.
+class InflatedBytesObserver {
+public:
+    virtual ~InflatedBytesObserver() = default;
+    // False stops the inflation: nothing more is inflated or written.
+    virtual bool Take(const void* data, std::size_t size) = 0;
+};
+
+// GunzipFile, each piece of output shown to observer before it is written; -12 when the
+// observer stopped it (the target is then removed, like after any failure).
+int GunzipFile(const std::string& source, const std::string& target, InflatedBytesObserver& observer,
+               bool toDisk = false);

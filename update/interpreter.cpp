@@ -1,6 +1,8 @@
 #include "update/interpreter.h"
 
 #include <climits>
+#include <map>
+#include <set>
 #include <string_view>
 
 #include "update/manifest_directive.h"
@@ -30,14 +32,49 @@ std::string ManifestKey(std::string_view name) {
     return key;
 }
 
+std::string PrimaryUrlOf(const GameSetRequest& request, std::string_view name) {
+    return request.primaryBaseUrl + std::string(name);
+}
+
+std::string SecondaryUrlOf(const GameSetRequest& request, std::string_view name) {
+    // Without a secondary server the fetcher must see no secondary URL at all, not the bare
+    // relative name, or it would wait for a fallback that cannot exist.
+    return request.secondaryBaseUrl.empty() ? std::string() : request.secondaryBaseUrl + std::string(name);
+}
+
+// Fetches the signature of the manifest cfgName, already fetched to manifestPath, to sigPath and
+// checks it against key. The signature file is removed again whatever the outcome: it is needed
+// only for this check.
+bool HasGoodSignature(GameSetHost& host, const GameSetRequest& request, const PublicationKey& key,
+                      const std::string& cfgName, const std::string& manifestPath, const std::string& sigPath) {
+    const std::string sigName = cfgName + kSignatureSuffix;
+    std::string text;
+    PublicationSignature signature;
+    const bool good = host.Fetch(sigPath, PrimaryUrlOf(request, sigName), SecondaryUrlOf(request, sigName)) == 0 &&
+                      host.ReadSmallFile(sigPath, kLongestSignatureFile, text) &&
+                      ParseSignatureText(text, signature) && host.VerifySignature(manifestPath, key, signature);
+    host.RemoveFile(sigPath);
+    return good;
+}
+
 class ManifestPass {
 public:
-    ManifestPass(GameSetHost& host, const GameSetRequest& request, const ManifestPass* includer)
-        : m_host(host), m_request(request), m_includer(includer), m_depth(includer ? includer->m_depth + 1 : 0) {}
+    ManifestPass(GameSetHost& host, const GameSetRequest& request, const ManifestPass* includer,
+                 const PublicationKey* key)
+        : m_host(host),
+          m_request(request),
+          m_includer(includer),
+          m_depth(includer ? includer->m_depth + 1 : 0),
+          m_key(key) {}
 
-    int Run(const std::string& manifestName);
+    // expected: the digest the manifest must match (an include of a signed publication).
+    int Run(const std::string& manifestName, const FileDigest* expected = nullptr);
 
 private:
+    // Signed top manifest: the signature, then the serial against the installation's state.
+    // 0 when the publication is taken; -1 (as if not fetched) or -3 (state unreadable or not
+    // writable) otherwise.
+    int AcceptPublication(const std::string& cfgName, const ManifestFiles& files);
     int OnFileLine(const std::string& line, const ManifestLine& parsed, long long lineNumber);
     int OnInclude(const ManifestLine& parsed, long long lineNumber);
     int OnUnpack(const ManifestLine& parsed, long long lineNumber);
@@ -49,18 +86,14 @@ private:
     bool IsAcceptedName(std::string_view name) const {
         return IsSafeRelativeName(name, m_request.destFolder.size(), m_request.ansiCodePage);
     }
-    std::string PrimaryUrl(std::string_view name) const { return m_request.primaryBaseUrl + std::string(name); }
-    std::string SecondaryUrl(std::string_view name) const {
-        // Without a secondary server the fetcher must see no secondary URL at all, not the bare
-        // relative name, or it would wait for a fallback that cannot exist.
-        return m_request.secondaryBaseUrl.empty() ? std::string() : m_request.secondaryBaseUrl + std::string(name);
-    }
+    std::string PrimaryUrl(std::string_view name) const { return PrimaryUrlOf(m_request, name); }
+    std::string SecondaryUrl(std::string_view name) const { return SecondaryUrlOf(m_request, name); }
 
     // True when name is this pass's manifest or one of those that include it.
     bool IsOnIncludeChain(std::string_view name) const {
         const std::string key = ManifestKey(name);
         for (const ManifestPass* pass = this; pass; pass = pass->m_includer)
-            if (pass->m_key == key) return true;
+            if (pass->m_manifestKey == key) return true;
         return false;
     }
 
@@ -68,19 +101,67 @@ private:
     const GameSetRequest& m_request;
     const ManifestPass* const m_includer;
     const int m_depth;
-    std::string m_key;
+    const PublicationKey* const m_key;  // null: an unsigned publication
+    std::string m_manifestKey;
     ProcessedList m_processed;
     std::size_t m_localStart = 0;
+    // Signed only: the digest comment of the line being handled, the digest of every "file:"
+    // name met so far, and the names this pass put in place after checking them.
+    DigestComment m_comment = DigestComment::None;
+    FileDigest m_digest;
+    std::map<std::string, FileDigest, std::less<>> m_lineDigests;
+    std::set<std::string, std::less<>> m_verifiedHere;
 };
 
-int ManifestPass::Run(const std::string& manifestName) {
+int ManifestPass::AcceptPublication(const std::string& cfgName, const ManifestFiles& files) {
+    // Bytes that fail the check are nobody's manifest: they do not stay as the ".new" copy.
+    if (!HasGoodSignature(m_host, m_request, *m_key, cfgName, files.fetched, files.fetched + kSignatureSuffix)) {
+        m_host.RemoveFile(files.fetched);
+        return -1;
+    }
+    std::uint64_t serial = 0;
+    {
+        std::unique_ptr<LineSource> manifest = m_host.OpenText(files.fetched);
+        std::string first;
+        if (!manifest || !manifest->ReadLine(first) || !ParsePublicationLine(first, serial)) {
+            m_host.RemoveFile(files.fetched);
+            return -1;
+        }
+    }
+    const std::string statePath = files.local + kSerialStateSuffix;
+    std::string state;
+    std::uint64_t last = 0;
+    const bool haveLast = m_host.PathExists(statePath);
+    // A state that is there but unreadable is not taken as "none": that would open the door to
+    // every old publication.
+    if (haveLast && !(m_host.ReadSmallFile(statePath, kLongestSerialState, state) && ParseSerialState(state, last)))
+        return -3;
+    if (!IsSerialAccepted(serial, haveLast, last)) {
+        m_host.Trace("UpdateGameSet: publication " + std::to_string(serial) + " is older than " +
+                     std::to_string(last) + "; refused");
+        m_host.RemoveFile(files.fetched);
+        return -1;
+    }
+    if ((!haveLast || serial != last) && !m_host.WriteSmallFile(statePath, SerialStateText(serial))) return -3;
+    return 0;
+}
+
+int ManifestPass::Run(const std::string& manifestName, const FileDigest* expected) {
     const std::string& dest = m_request.destFolder;
-    m_key = ManifestKey(manifestName);
+    m_manifestKey = ManifestKey(manifestName);
     const std::string cfgName = manifestName + ".cfg";
     const ManifestFiles files = GetManifestFiles(dest, manifestName);
     m_host.Trace("UpdateGameSet: destf=" + dest + "   name:" + cfgName + "   sourcef=" + m_request.primaryBaseUrl);
 
-    if (m_host.Fetch(files.fetched, PrimaryUrl(cfgName), SecondaryUrl(cfgName)) != 0) return -1;
+    if (expected) {
+        if (m_host.FetchVerified(files.fetched, PrimaryUrl(cfgName), SecondaryUrl(cfgName), *expected) != 0) return -1;
+    } else {
+        if (m_host.Fetch(files.fetched, PrimaryUrl(cfgName), SecondaryUrl(cfgName)) != 0) return -1;
+        if (m_key) {
+            const int accepted = AcceptPublication(cfgName, files);
+            if (accepted != 0) return accepted;
+        }
+    }
     std::unique_ptr<LineSource> manifest = m_host.OpenText(files.fetched);
     if (!manifest) return -2;
 
@@ -101,10 +182,14 @@ int ManifestPass::Run(const std::string& manifestName) {
     std::string line;
     std::string ahead;
     bool aheadTooLong = false;
+    DigestComment aheadComment = DigestComment::None;
+    FileDigest aheadDigest;
     const auto readAhead = [&] {
         const bool read = manifest->ReadLine(ahead);
         aheadTooLong = read && manifest->LastLineTooLong();
         if (read) {
+            // The comment goes with normalisation; a signed pass reads its digest first.
+            if (m_key) aheadComment = ParseDigestComment(ahead, aheadDigest);
             PrepareManifestLine(ahead);
             m_processed.Prefetch(ahead);
         }
@@ -114,6 +199,8 @@ int ManifestPass::Run(const std::string& manifestName) {
     while (result == 0 && more) {
         line.swap(ahead);
         const bool tooLong = aheadTooLong;
+        m_comment = aheadComment;
+        m_digest = aheadDigest;
         more = readAhead();
         ++lineNumber;
         if (line.empty()) continue;
@@ -189,6 +276,9 @@ int ManifestPass::Run(const std::string& manifestName) {
 }
 
 int ManifestPass::OnFileLine(const std::string& line, const ManifestLine& parsed, long long lineNumber) {
+    // Remembered even for a line already processed: an "unpack:" of a pack left on the disk by an
+    // earlier run is checked against it.
+    if (m_key && m_comment == DigestComment::Valid) m_lineDigests[std::string(parsed.name)] = m_digest;
     if (m_processed.Contains(line)) return 0;
     const std::string& dest = m_request.destFolder;
     // The starter's new version is fetched only while the published number differs from the
@@ -202,7 +292,15 @@ int ManifestPass::OnFileLine(const std::string& line, const ManifestLine& parsed
 
     const std::string name(parsed.name);
     m_host.Trace("Ściągamy nowy NV: " + dest + name + " -> " + PrimaryUrl(name));
-    if (m_host.Fetch(dest + name, PrimaryUrl(name), SecondaryUrl(name)) != 0) return FileLineFailure(lineNumber);
+    if (m_key) {
+        // A line of a signed publication without its digest is as good as a failed fetch.
+        if (m_comment != DigestComment::Valid) return FileLineFailure(lineNumber);
+        if (m_host.FetchVerified(dest + name, PrimaryUrl(name), SecondaryUrl(name), m_digest) != 0)
+            return FileLineFailure(lineNumber);
+        m_verifiedHere.insert(name);
+    } else if (m_host.Fetch(dest + name, PrimaryUrl(name), SecondaryUrl(name)) != 0) {
+        return FileLineFailure(lineNumber);
+    }
     m_processed.Add(line);
     return 0;
 }
@@ -214,8 +312,11 @@ int ManifestPass::OnInclude(const ManifestLine& parsed, long long lineNumber) {
     // A manifest already open further up would have its ".new" file fetched over and renamed
     // while it is being read; a chain that deep is a cycle or a mistake on the server.
     if (m_depth >= kMaxIncludeDepth || IsOnIncludeChain(name)) return IncludeLineFailure(kIncludeRefused, lineNumber);
+    // Signed: the included manifest is taken only as the digest on this line says.
+    if (m_key && m_comment != DigestComment::Valid) return FileLineFailure(lineNumber);
+    const FileDigest expected = m_digest;
     // The nested pass keeps its own files and processed list; only the request is shared.
-    const int included = ManifestPass(m_host, m_request, this).Run(name);
+    const int included = ManifestPass(m_host, m_request, this, m_key).Run(name, m_key ? &expected : nullptr);
     return included < 0 ? IncludeLineFailure(included, lineNumber) : 0;
 }
 
@@ -223,6 +324,16 @@ int ManifestPass::OnUnpack(const ManifestLine& parsed, long long lineNumber) {
     if (!IsAcceptedName(parsed.name)) return FileLineFailure(lineNumber);
     const std::string archive = m_request.destFolder + std::string(parsed.name);
     if (!m_host.PathExists(archive)) return 0;
+    if (m_key && !m_verifiedHere.count(parsed.name)) {
+        // Not put in place by this pass after its check (left by an earlier run, or by someone
+        // else): read only when it matches the digest of its "file:" line. Bytes that do not are
+        // removed unread.
+        const auto digest = m_lineDigests.find(parsed.name);
+        if (digest == m_lineDigests.end() || !m_host.FileMatches(archive, digest->second)) {
+            m_host.RemoveFile(archive);
+            return FileLineFailure(lineNumber);
+        }
+    }
     m_host.Unpack(m_request.destFolder, archive);
     // Whatever the unpacking gave: a damaged archive is fetched again only under a new number.
     m_host.RemoveFile(archive);
@@ -244,5 +355,36 @@ int IncludeLineFailure(int includedResult, long long lineNumber) {
 }
 
 int UpdateGameSetWith(GameSetHost& host, const GameSetRequest& request) {
-    return ManifestPass(host, request, nullptr).Run(request.manifestName);
+    PublicationKey key;
+    if (request.publicKey.empty()) return ManifestPass(host, request, nullptr, nullptr).Run(request.manifestName);
+    // A key that is not one verifies nothing: no publication can be taken.
+    if (!ParsePublicKeyHex(request.publicKey, key)) return -1;
+    return ManifestPass(host, request, nullptr, &key).Run(request.manifestName);
+}
+
+int FetchLauncherWith(GameSetHost& host, const GameSetRequest& request, const std::string& launcherName,
+                      const std::string& localPath) {
+    // Unsigned: the download exactly as it always was, URLs included.
+    if (request.publicKey.empty())
+        return host.Fetch(localPath, request.primaryBaseUrl + launcherName, request.secondaryBaseUrl + launcherName);
+    const std::string primary = PrimaryUrlOf(request, launcherName);
+    const std::string secondary = SecondaryUrlOf(request, launcherName);
+    PublicationKey key;
+    if (!ParsePublicKeyHex(request.publicKey, key)) return -1;
+
+    // The manifest and its signature go beside the launcher for the check, and away after it.
+    const std::string cfgName = request.manifestName + ".cfg";
+    const std::string manifestPath = localPath + ".cfg";
+    if (host.Fetch(manifestPath, PrimaryUrlOf(request, cfgName), SecondaryUrlOf(request, cfgName)) != 0) return -1;
+    bool found = false;
+    FileDigest digest;
+    if (HasGoodSignature(host, request, key, cfgName, manifestPath, manifestPath + kSignatureSuffix)) {
+        if (std::unique_ptr<LineSource> manifest = host.OpenText(manifestPath)) {
+            std::string line;
+            while (!found && manifest->ReadLine(line)) found = ParseLauncherLine(line, launcherName, digest);
+        }
+    }
+    host.RemoveFile(manifestPath);
+    if (!found) return -1;
+    return host.FetchVerified(localPath, primary, secondary, digest);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "update/manifest_reader.h"
+#include "update/publication.h"
 #include "update/safe_name.h"
 
 // The inputs of one pass.
@@ -23,6 +24,11 @@ struct GameSetRequest {
     std::string extensions;        // ";"-separated defined extensions
     std::string starterName;       // names the starter's ".ver" and ".nv" files
     unsigned ansiCodePage = kAnyAnsiCodePage;  // the process's (GetACP): device names are judged in it
+    // Hex of the deployment's public key (publication.h). Empty: nothing is verified, as before
+    // publications were signed. Set: the top manifest must carry a good signature and a serial
+    // not below the last accepted, and every fetched file and included manifest must match the
+    // digest on its line; whatever does not fails like a fetch that failed.
+    std::string publicKey;
 };
 
 // What a pass needs from outside. Paths are full local paths; URLs are base URL + relative name.
@@ -52,6 +58,27 @@ public:
     virtual void Trace(const std::string& line) = 0;
     // WM_STARTER_ENA with the report tag and the "ena:" value.
     virtual void ReportEna(int tag, int value) = 0;
+
+    // Signed publications only. A host that cannot verify keeps these defaults, which refuse.
+    // Fetch, but put the file in place only when its bytes (after gunzip) have exactly the size
+    // and SHA-256 of expected; a mismatch fails like a failed transfer (non-zero), target untouched.
+    virtual int FetchVerified(const std::string& /*localPath*/, const std::string& /*primaryUrl*/,
+                              const std::string& /*secondaryUrl*/, const FileDigest& /*expected*/) {
+        return -1;
+    }
+    // True when the file at path has exactly the size and SHA-256 of expected.
+    virtual bool FileMatches(const std::string& /*path*/, const FileDigest& /*expected*/) { return false; }
+    // True when signature is the key's ECDSA P-256 signature over SHA-256 of the file's bytes.
+    virtual bool VerifySignature(const std::string& /*path*/, const PublicationKey& /*key*/,
+                                 const PublicationSignature& /*signature*/) {
+        return false;
+    }
+    // The whole file when it exists, can be read and holds at most limit bytes.
+    virtual bool ReadSmallFile(const std::string& /*path*/, std::size_t /*limit*/, std::string& /*bytes*/) {
+        return false;
+    }
+    // Replaces path with bytes so that a crash leaves the old or the new content, never neither.
+    virtual bool WriteSmallFile(const std::string& /*path*/, const std::string& /*bytes*/) { return false; }
 };
 
 // Includes below the top manifest. A deeper "include common:", or one of a manifest that is
@@ -67,6 +94,15 @@ inline constexpr int kIncludeRefused = -4;
 // -r - 1000 * (n + 1000): the manifest included on line n returned r. Never positive. Runs on
 // the update worker thread.
 int UpdateGameSetWith(GameSetHost& host, const GameSetRequest& request);
+
+// The launcher file launcherName (relative, "rudedav-e/rudedav-e.exe") from the servers into
+// localPath, for the install job when it cannot copy itself. Unsigned (no key): a plain fetch.
+// Signed: the top manifest request.manifestName + ".cfg" and its signature are fetched beside
+// localPath and checked, and the launcher must match the digest of the manifest's launcher line;
+// a manifest without one fails the download. 0 or negative; the files fetched to check are gone
+// afterwards.
+int FetchLauncherWith(GameSetHost& host, const GameSetRequest& request, const std::string& launcherName,
+                      const std::string& localPath);
 
 // The codes of a failed line, computed without overflow. A value that would not be a negative
 // int (very long manifests, deep compositions) becomes INT_MIN: still a failure, never success.

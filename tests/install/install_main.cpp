@@ -4,10 +4,12 @@
 //                               no OpenGL warning), as in the scripted test program.
 //   STARTER_TEST_PRIMARY_URL,   base URLs of the update servers (a loopback test server) in
 //   STARTER_TEST_SECONDARY_URL  place of the build's deployment values.
+//   STARTER_TEST_UPDATE_PUBLIC_KEY  the publication key to verify with; none without it.
 #include <cstdlib>
 
 #include "app/starter_app.h"
 #include "update/fetcher.h"
+#include "update/publication.h"
 
 namespace {
 
@@ -22,6 +24,7 @@ struct TestSeams {
         UpdateServers& servers = GetUpdateServers();
         if (const char* url = std::getenv("STARTER_TEST_PRIMARY_URL")) servers.primaryBaseUrl = url;
         if (const char* url = std::getenv("STARTER_TEST_SECONDARY_URL")) servers.secondaryBaseUrl = url;
+        if (const char* key = std::getenv("STARTER_TEST_UPDATE_PUBLIC_KEY")) UpdatePublicKey() = key;
     }
 } g_seams;
 

@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <openssl/evp.h>
+#include <openssl/sha.h>
+
 #include "update/fetch_engine.h"
 #include "update/fetcher.h"
 #include "update/fetcher_rules.h"
@@ -258,6 +261,19 @@ public:
         inflateEnd(&stream);
         if (result != Z_STREAM_END) return -9;
         files[target] = out;
+        return 0;
+    }
+    // The same inflation, shown to the observer in 4096-byte pieces before they are kept.
+    int Gunzip(const std::string& source, const std::string& target, InflatedBytesObserver& observer) override {
+        const int result = Gunzip(source, target);
+        if (result != 0) return result;
+        const std::string out = files[target];
+        for (std::size_t at = 0; at < out.size(); at += 4096) {
+            if (!observer.Take(out.data() + at, std::min<std::size_t>(4096, out.size() - at))) {
+                files.erase(target);
+                return -12;
+            }
+        }
         return 0;
     }
     bool PutInPlace(const std::string& complete, const std::string& target) override {
@@ -603,6 +619,162 @@ TEST_F(FetchEngineTest, ATrickleFailsAfterOnePaceWindow) {
     // Only the report of the answer: no chunk was complete.
     EXPECT_EQ(observer.progress.size(), 1u);
     EXPECT_EQ(useSecondary, 0);
+}
+
+// ---- Files of a signed publication -----------------------------------------------------------
+
+class OpenSslHash : public FetchHash {
+public:
+    ~OpenSslHash() override { EVP_MD_CTX_free(m_context); }
+    bool Start() override {
+        ++starts;
+        return EVP_DigestInit_ex(m_context, EVP_sha256(), nullptr) == 1;
+    }
+    bool Add(const void* data, std::size_t size) override {
+        hashed += size;
+        return EVP_DigestUpdate(m_context, data, size) == 1;
+    }
+    bool Finish(Sha256Digest& digest) override {
+        unsigned int length = 0;
+        return EVP_DigestFinal_ex(m_context, digest.data(), &length) == 1 && length == digest.size();
+    }
+    int starts = 0;
+    std::size_t hashed = 0;
+
+private:
+    EVP_MD_CTX* m_context = EVP_MD_CTX_new();
+};
+
+FileDigest DigestOf(const std::string& bytes) {
+    FileDigest digest;
+    SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest.sha256.data());
+    digest.size = bytes.size();
+    return digest;
+}
+
+class SignedFetchTest : public FetchEngineTest {
+protected:
+    FetchResult FetchSigned(const std::string& name, const FileDigest& expected, bool withHash = true) {
+        files.files[Local(name)] = "previous";
+        FetchEngine engine(transport, files, observer, clock, servers, useSecondary);
+        if (withHash) engine.VerifyWith(hash);
+        return engine.Fetch(Local(name), kPrimary + name, kSecondary + name, -1, 0, &expected);
+    }
+    OpenSslHash hash;
+};
+
+TEST_F(SignedFetchTest, TheSignedBytesArePutInPlaceHashedOnceAsTheyArrive) {
+    const std::string body = Bytes(25000, 1);
+    transport.Script(kPrimary + std::string("a.bin"), {Serve(body)});
+    EXPECT_EQ(FetchSigned("a.bin", DigestOf(body)), kFetchOk);
+    EXPECT_EQ(files.files[Local("a.bin")], body);
+    EXPECT_EQ(hash.hashed, body.size());  // no second read
+    EXPECT_EQ(LocalFiles(), std::vector<std::string>{"a.bin"});
+}
+
+TEST_F(SignedFetchTest, OtherBytesOrAnotherSizeLeaveThePreviousFile) {
+    const std::string body = Bytes(25000, 1);
+    std::string tampered = body;
+    tampered[20000] ^= 1;
+    const struct {
+        const char* what;
+        std::string served;
+    } cases[] = {{"same length, one bit", tampered}, {"one byte short", body.substr(1)}, {"empty", ""}};
+    for (const auto& c : cases) {
+        ScriptedTransport fresh;
+        fresh.clock = &clock;
+        fresh.Script(kPrimary + std::string("a.bin"), {Serve(c.served)});
+        fresh.Script(kSecondary + std::string("a.bin"), {Serve(c.served)});
+        files.files.clear();
+        files.files[Local("a.bin")] = "previous";
+        useSecondary = 0;
+        FetchEngine engine(fresh, files, observer, clock, servers, useSecondary);
+        engine.VerifyWith(hash);
+        const FileDigest expected = DigestOf(body);
+        EXPECT_EQ(engine.Fetch(Local("a.bin"), kPrimary + std::string("a.bin"), kSecondary + std::string("a.bin"), -1,
+                               0, &expected),
+                  kFetchFailed)
+            << c.what;
+        EXPECT_EQ(files.files[Local("a.bin")], "previous") << c.what;
+        EXPECT_EQ(LocalFiles(), std::vector<std::string>{"a.bin"}) << c.what;
+        // A mismatch is no reason to leave the primary.
+        EXPECT_EQ(useSecondary, 0) << c.what;
+    }
+}
+
+TEST_F(SignedFetchTest, ABodyLongerThanSignedStopsAtTheFirstChunkPastTheSize) {
+    const std::string body = Bytes(200000, 1);
+    transport.Script(kPrimary + std::string("a.bin"), {Serve(body)});
+    EXPECT_EQ(FetchSigned("a.bin", DigestOf(body.substr(0, 100))), kFetchFailed);
+    EXPECT_EQ(observer.progress.size(), 1u);  // the start only: no chunk was written
+    EXPECT_EQ(hash.hashed, 0u);
+    EXPECT_EQ(files.files[Local("a.bin")], "previous");
+}
+
+TEST_F(SignedFetchTest, AGzipBodyIsCheckedAsItInflatesAndABombStopsEarly) {
+    const std::string content = Bytes(30000, 4);
+    transport.Script(kPrimary + std::string("x.exe.comp"), {Serve(Gzip(content))});
+    EXPECT_EQ(FetchSigned("x.exe", DigestOf(content)), kFetchOk);
+    EXPECT_EQ(files.files[Local("x.exe")], content);
+    EXPECT_EQ(hash.hashed, content.size());
+
+    // Inflates far past the signed size: refused at the first piece that passes it.
+    hash.hashed = 0;
+    transport.Script(kPrimary + std::string("y.exe.comp"), {Serve(Gzip(content + std::string(1 << 20, '\0')))});
+    transport.Script(kPrimary + std::string("y.exe"), {Status(404)});
+    transport.Script(kSecondary + std::string("y.exe"), {Status(404)});
+    EXPECT_EQ(FetchSigned("y.exe", DigestOf(content)), kFetchFailed);
+    EXPECT_LE(hash.hashed, content.size());
+    EXPECT_EQ(files.files[Local("y.exe")], "previous");
+    for (const std::string& name : LocalFiles()) EXPECT_TRUE(name == "x.exe" || name == "y.exe") << name;
+}
+
+TEST_F(SignedFetchTest, AVariantThatFailsItsCheckLeavesThePlainFileToMatch) {
+    const std::string body = Bytes(25000, 1);
+    transport.Script(kPrimary + std::string("m.pack.comp"), {Serve(Gzip(Bytes(25000, 9)))});
+    transport.Script(kPrimary + std::string("m.pack"), {Serve(body)});
+    EXPECT_EQ(FetchSigned("m.pack", DigestOf(body)), kFetchOk);
+    EXPECT_EQ(files.files[Local("m.pack")], body);
+    EXPECT_EQ(transport.requests, (std::vector<std::string>{kPrimary + std::string("m.pack.comp host:mirror-a"),
+                                                            kPrimary + std::string("m.pack host:mirror-a")}));
+}
+
+// A body cut short and resumed with a range is hashed on from where it broke off; one that a
+// server sends whole again (no ranges) is hashed anew from its start.
+TEST_F(SignedFetchTest, AResumedOrRestartedBodyIsHashedOnceInOrder) {
+    const std::string body = Bytes(25000, 1);
+    transport.Script(kPrimary + std::string("a.bin"), {CutAfter(body, 12000, FetchRead::kReset), Serve(body)});
+    EXPECT_EQ(FetchSigned("a.bin", DigestOf(body)), kFetchOk);
+    EXPECT_EQ(files.files[Local("a.bin")], body);
+    EXPECT_EQ(hash.hashed, body.size());
+    EXPECT_EQ(hash.starts, 1);
+
+    hash.hashed = 0;
+    hash.starts = 0;
+    transport.Script(kPrimary + std::string("b.bin"), {CutAfter(body, 12000, FetchRead::kReset, false), [&] {
+                                                           Answer whole = Serve(body);
+                                                           whole.ranges = false;
+                                                           return whole;
+                                                       }()});
+    EXPECT_EQ(FetchSigned("b.bin", DigestOf(body)), kFetchOk);
+    EXPECT_EQ(files.files[Local("b.bin")], body);
+    EXPECT_EQ(hash.starts, 2);  // the first 12000 bytes were hashed, then the whole body anew
+
+    // Resumed, but the rest is not the signed rest: refused.
+    std::string tampered = body;
+    tampered[20000] ^= 1;
+    transport.Script(kPrimary + std::string("c.bin"), {CutAfter(body, 12000, FetchRead::kReset), Serve(tampered)});
+    transport.Script(kSecondary + std::string("c.bin"), {Serve(tampered)});
+    EXPECT_EQ(FetchSigned("c.bin", DigestOf(body)), kFetchFailed);
+    EXPECT_EQ(files.files[Local("c.bin")], "previous");
+}
+
+TEST_F(SignedFetchTest, WithoutAHashNoSignedFileIsTaken) {
+    const std::string body = Bytes(100, 1);
+    transport.Script(kPrimary + std::string("a.bin"), {Serve(body)});
+    EXPECT_EQ(FetchSigned("a.bin", DigestOf(body), false), kFetchFailed);
+    EXPECT_TRUE(transport.requests.empty());
+    EXPECT_EQ(files.files[Local("a.bin")], "previous");
 }
 
 }  // namespace

@@ -229,3 +229,42 @@ TEST_F(GunzipFileTest, CraftedInputsGiveAResultCodeAndNeverAWrongFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// Counts what it is shown and refuses everything past a limit, as the signed-size check does.
+class LimitObserver : public InflatedBytesObserver {
+public:
+    explicit LimitObserver(std::size_t limit) : m_limit(limit) {}
+    bool Take(const void*, std::size_t size) override {
+        ++m_calls;
+        if (size > m_limit - m_seen) return false;
+        m_seen += size;
+        return true;
+    }
+    std::size_t m_limit, m_seen = 0, m_calls = 0;
+};
+
+// A signed file names its size: a body that inflates past it (a gzip bomb) is stopped at the
+// first output buffer that would pass it, so neither memory nor the disk sees the rest.
+TEST_F(GunzipFileTest, AnObserverSeesEveryByteAndStopsTheInflation) {
+    const std::string data = Text(3 * 131072 + 17);
+    LimitObserver exact(data.size());
+    WriteBytes(source(), Gzip(data));
+    EXPECT_EQ(GunzipFile(source(), target(), exact), 0);
+    EXPECT_EQ(exact.m_seen, data.size());
+    EXPECT_EQ(ReadBytes(target()), data);
+
+    // 64 MiB of zeros in about 64 KiB: refused after the first buffer, well before the end.
+    const std::string bomb = Gzip(std::string(64u << 20, '\0'));
+    ASSERT_LT(bomb.size(), 200000u);
+    LimitObserver small(1000);
+    WriteBytes(source(), bomb);
+    WriteBytes(target(), "stale");
+    EXPECT_EQ(GunzipFile(source(), target(), small), -12);
+    EXPECT_EQ(small.m_calls, 1u);
+    EXPECT_EQ(small.m_seen, 0u);
+    EXPECT_FALSE(Exists(target()));
+}
+
+}  // namespace

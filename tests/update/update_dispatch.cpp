@@ -4,6 +4,9 @@
 //   status <text> | ena <tag> <value> | error <first> <code> | launch <program>|<folder>
 //   filedone <name> <tag>
 // STARTER_TEST_PRIMARY_URL, when set, replaces the build's mirrors by that one primary base URL.
+// STARTER_TEST_SECONDARY_URL then gives it a secondary again, and STARTER_TEST_UPDATE_PUBLIC_KEY
+// the publication key to verify with: without it none is, whatever key starter.exe is built
+// with, so the tests of unsigned servers run as they always did.
 #include <windows.h>
 
 #include <cstdio>
@@ -15,6 +18,7 @@
 #include "app/progress_dlg.h"
 #include "app/report_channel.h"
 #include "update/fetcher.h"
+#include "update/publication.h"
 #include "update/update_run.h"
 #include "tests/support/test_results.h"
 
@@ -60,6 +64,8 @@ void RunJobDispatch(CProgressDlg&) {
         GetUpdateServers().primaryBaseUrl = mirror;
         GetUpdateServers().secondaryBaseUrl.clear();
     }
+    if (const char* mirror = std::getenv("STARTER_TEST_SECONDARY_URL")) GetUpdateServers().secondaryBaseUrl = mirror;
+    if (const char* key = std::getenv("STARTER_TEST_UPDATE_PUBLIC_KEY")) UpdatePublicKey() = key;
     g_strStarterName = GAME_SET_NAME;
     const bool started = StartUpdate(CLIENT_NAME, "-g", 0, 0, "lang_pl");
     RecordResult(started ? "started" : "not started");
