@@ -1,6 +1,5 @@
 #include "publish/publisher.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -49,22 +48,14 @@ bool Inside(const std::string& inner, const std::string& outer) {
   return inner == outer || inner.compare(0, outer.size() + 1, outer + "/") == 0;
 }
 
-// Every regular file below folder, as paths relative to it.
-void ListFiles(const std::string& folder, const std::string& relative, std::vector<std::string>& files) {
-  DIR* dir = opendir((folder + "/" + relative).c_str());
-  if (!dir) return;
-  while (const dirent* entry = readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    struct stat info;
-    const std::string child = relative.empty() ? name : relative + "/" + name;
-    if (::lstat((folder + "/" + child).c_str(), &info) != 0) continue;
-    if (S_ISDIR(info.st_mode))
-      ListFiles(folder, child, files);
-    else
-      files.push_back(child);
-  }
-  closedir(dir);
+// Empties and removes the staging folder, which holds only files (a run that was killed leaves
+// its staging folder behind).
+void RemoveStagingFolder(const std::string& staging) {
+  std::vector<std::string> files;
+  std::string error;
+  if (ListFolder(staging, files, error))
+    for (const std::string& file : files) ::unlink((staging + "/" + file).c_str());
+  ::rmdir(staging.c_str());
 }
 
 // The identity of a pack's input: its entries' names, sizes and content digests in order.
@@ -180,8 +171,7 @@ class CPublication {
       : m_options(options), m_summary(summary), m_problems(problems) {}
 
   ~CPublication() {
-    if (!m_staging.empty()) RemoveStaging();
-    if (m_lock >= 0) ::close(m_lock);
+    if (!m_staging.empty()) RemoveStagingFolder(m_staging);
   }
 
   int Run() {
@@ -246,10 +236,10 @@ class CPublication {
 
   bool Lock() {
     const std::string path = Out(kLockFileName);
-    m_lock = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (m_lock < 0 || ::flock(m_lock, LOCK_EX | LOCK_NB) != 0) {
-      Problem(m_options.outputFolder, m_lock < 0 ? "cannot be locked: " + ErrnoText(errno)
-                                                 : "another publish is writing into this folder");
+    m_lock.reset(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    if (!m_lock || ::flock(m_lock.get(), LOCK_EX | LOCK_NB) != 0) {
+      Problem(m_options.outputFolder, !m_lock ? "cannot be locked: " + ErrnoText(errno)
+                                              : "another publish is writing into this folder");
       return false;
     }
     return true;
@@ -302,10 +292,10 @@ class CPublication {
       pending.pop_back();
       std::string text;
       if (!seen.insert(name).second || !ReadWholeFile(Out(name + ".cfg"), text)) continue;
-      for (const ManifestLine& line : ReadManifestLines(text)) {
-        if (line.kind == ManifestLine::Include) pending.push_back(line.name);
-        if (line.kind == ManifestLine::Delete) m_old.gone.insert(line.name);
-        if (line.kind != ManifestLine::File) continue;
+      for (const PublishedLine& line : ReadManifestLines(text)) {
+        if (line.kind == PublishedLine::Include) pending.push_back(line.name);
+        if (line.kind == PublishedLine::Delete) m_old.gone.insert(line.name);
+        if (line.kind != PublishedLine::File) continue;
         m_old.numbers[line.name] = {line.number, "", ""};
         if (line.name != starterFile && line.number > m_old.serial) m_old.serial = line.number;
       }
@@ -472,10 +462,7 @@ class CPublication {
 
   bool Produce() {
     m_staging = m_out + "/" + kStagingFolderName;
-    std::vector<std::string> leftovers;
-    ListFiles(m_staging, "", leftovers);  // a run that was killed leaves its staging folder
-    for (const std::string& file : leftovers) ::unlink((m_staging + "/" + file).c_str());
-    ::rmdir(m_staging.c_str());
+    RemoveStagingFolder(m_staging);
     if (::mkdir(m_staging.c_str(), 0755) != 0) {
       Problem(m_staging, "cannot be created: " + ErrnoText(errno));
       m_staging.clear();
@@ -557,22 +544,22 @@ class CPublication {
   }
 
   // texts: the manifests below this one, already made (signed lines carry their digests).
-  std::vector<ManifestLine> LinesOf(int manifest, const std::vector<std::string>& deletes,
+  std::vector<PublishedLine> LinesOf(int manifest, const std::vector<std::string>& deletes,
                                     const std::vector<std::string>& texts) const {
-    std::vector<ManifestLine> lines;
+    std::vector<PublishedLine> lines;
     // Deletions first: a file renamed only in case is deleted before its new name arrives.
     if (manifest == 0)
-      for (const std::string& name : deletes) lines.push_back({ManifestLine::Delete, name, 0, {}});
+      for (const std::string& name : deletes) lines.push_back({PublishedLine::Delete, name, 0, {}});
     for (std::size_t i = 0; i < m_plan.units.size(); ++i) {
       const Unit& unit = m_plan.units[i];
       if (unit.manifest != manifest) continue;
-      lines.push_back({ManifestLine::File, unit.name, m_work[i].number,
+      lines.push_back({PublishedLine::File, unit.name, m_work[i].number,
                        Signing() ? DigestComment(m_work[i].content, m_work[i].contentSize) : std::string()});
       // The client fetches the pack by its line, unpacks it into the game folder and deletes it.
-      if (unit.kind == UnitKind::Pack) lines.push_back({ManifestLine::Unpack, unit.name, 0, {}});
+      if (unit.kind == UnitKind::Pack) lines.push_back({PublishedLine::Unpack, unit.name, 0, {}});
     }
     for (int include : m_plan.manifests[manifest].includes)
-      lines.push_back({ManifestLine::Include, m_plan.manifests[include].name, 0,
+      lines.push_back({PublishedLine::Include, m_plan.manifests[include].name, 0,
                        Signing() ? DigestComment(CSha256::Hex(texts[include]), texts[include].size()) : std::string()});
     return lines;
   }
@@ -751,18 +738,11 @@ class CPublication {
     return true;
   }
 
-  void RemoveStaging() {
-    std::vector<std::string> files;
-    ListFiles(m_staging, "", files);
-    for (const std::string& file : files) ::unlink((m_staging + "/" + file).c_str());
-    ::rmdir(m_staging.c_str());
-  }
-
   const PublishOptions& m_options;
   PublishSummary& m_summary;
   std::vector<std::string>& m_problems;
   std::string m_out, m_staging;
-  int m_lock = -1;
+  UniqueFd m_lock;  // held (flock) for the whole run
   std::int64_t m_startNs = 0;
   std::vector<SourceFile> m_sources;
   Plan m_plan;
