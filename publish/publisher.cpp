@@ -13,11 +13,10 @@
 #include <memory>
 #include <set>
 
-#include "publish/cp1250.h"
 #include "publish/file_io.h"
 #include "publish/gzip_stream.h"
-#include "publish/manifest_text.h"
 #include "publish/pack_writer.h"
+#include "publish/publication_steps.h"
 #include "publish/sha256.h"
 #include "publish/signing.h"
 #include "publish/state.h"
@@ -155,16 +154,6 @@ class CServedFileWriter {
   std::unique_ptr<CGzipWriter> m_plainGzip, m_variantGzip;
 };
 
-struct UnitWork {
-  bool produce = false;
-  bool staged = false;     // new files for the mirrors wait in the staging folder
-  std::string input;       // SHA-256 of what the unit is made of
-  std::string content;     // SHA-256 of the bytes a player ends up with
-  std::uint64_t contentSize = 0;  // and their number
-  std::uint32_t number = 0;
-  std::string plainTemp, variantTemp;
-};
-
 class CPublication {
  public:
   CPublication(const PublishOptions& options, PublishSummary& summary, std::vector<std::string>& problems)
@@ -179,7 +168,7 @@ class CPublication {
     if (!LoadSigningKey() || !CheckFolders() || !Lock() || !ReadInputs() || !LoadState() || !CheckFormerFolders() || !Decide() ||
         !CheckOutputPaths() || !Produce())
       return 1;
-    AssignNumbers();
+    m_serial = AssignNumbers(m_plan, m_old, m_options.starterVersion, m_work, m_summary.renumbered);
     return Commit() ? 0 : 1;
   }
 
@@ -212,9 +201,6 @@ class CPublication {
     return GeneratedContent().size();
   }
 
-  static std::string DigestComment(const std::string& sha256Hex, std::uint64_t size) {
-    return "sha256=" + sha256Hex + " size=" + std::to_string(size);
-  }
   std::string Out(const std::string& name) const { return m_out + "/" + name; }
 
   bool CheckFolders() {
@@ -284,49 +270,17 @@ class CPublication {
   // for other bytes: it continues above every number of the manifests on the mirrors, so every
   // file is fetched once more, and it keeps their "delete absolete:" lines.
   void RecoverFromManifests() {
-    std::set<std::string> seen;
-    std::vector<std::string> pending{m_plan.manifests[0].name};
-    const std::string starterFile = StarterVersionFile(m_options.starter);
-    while (!pending.empty()) {
-      const std::string name = pending.back();
-      pending.pop_back();
-      std::string text;
-      if (!seen.insert(name).second || !ReadWholeFile(Out(name + ".cfg"), text)) continue;
-      for (const PublishedLine& line : ReadManifestLines(text)) {
-        if (line.kind == PublishedLine::Include) pending.push_back(line.name);
-        if (line.kind == PublishedLine::Delete) m_old.gone.insert(line.name);
-        if (line.kind != PublishedLine::File) continue;
-        m_old.numbers[line.name] = {line.number, "", ""};
-        if (line.name != starterFile && line.number > m_old.serial) m_old.serial = line.number;
-      }
-    }
+    RecoverStateFromManifests(m_plan.manifests[0].name, StarterVersionFile(m_options.starter),
+                              [&](const std::string& file, std::string& text) { return ReadWholeFile(Out(file), text); },
+                              m_old);
     if (!m_old.numbers.empty())
       m_summary.warnings.push_back(std::string(kStateFileName) + " is missing in " + m_options.outputFolder +
                                    ": numbering continues above " + std::to_string(m_old.serial) +
                                    ", so players fetch every file once more");
   }
 
-  // A player who got a/b keeps the folder a after "delete absolete: a/b" (the manifest cannot
-  // remove folders), and the client cannot write a file a over it: every update would fail.
   bool CheckFormerFolders() {
-    std::map<std::string, std::string> folders;  // folded folder name -> an earlier file inside it
-    auto addFoldersOf = [&](const std::string& name) {
-      for (std::size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1))
-        folders.emplace(FoldCp1250Case(name.substr(0, slash)), name);
-    };
-    for (const auto& [name, record] : m_old.numbers) addFoldersOf(name);
-    for (const auto& [name, record] : m_old.hashes) addFoldersOf(name);
-    for (const std::string& name : m_old.gone) addFoldersOf(name);
-    auto check = [&](const std::string& name, const std::string& shown) {
-      const auto folder = folders.find(FoldCp1250Case(name));
-      if (folder != folders.end())
-        Problem(shown, "players have a folder of this name since " + folder->second +
-                           " was published, and the manifest cannot remove folders");
-    };
-    for (const Unit& unit : m_plan.units) {
-      check(unit.name, unit.source >= 0 ? m_sources[unit.source].relative : unit.name);
-      for (int entry : unit.entries) check(m_sources[entry].name, m_sources[entry].relative);
-    }
+    ::CheckFormerFolders(m_plan, m_sources, m_old, m_problems);
     return m_problems.empty();
   }
 
@@ -522,55 +476,13 @@ class CPublication {
     return true;
   }
 
-  void AssignNumbers() {
-    m_serial = m_old.serial;
-    bool anyNew = false;
-    for (std::size_t i = 0; i < m_plan.units.size(); ++i) {
-      const Unit& unit = m_plan.units[i];
-      const auto record = m_old.numbers.find(unit.name);
-      if (unit.kind == UnitKind::StarterVersion) {
-        m_work[i].number = m_options.starterVersion;
-      } else if (record != m_old.numbers.end() && record->second.content == m_work[i].content) {
-        m_work[i].number = record->second.number;
-      } else {
-        anyNew = true;
-        m_work[i].number = m_old.serial + 1;
-        ++m_summary.renumbered;
-      }
-    }
-    // A name that comes back after it was deleted gets a number above all it ever had, so no
-    // player's history can hold its line already.
-    if (anyNew) m_serial = m_old.serial + 1;
-  }
-
-  // texts: the manifests below this one, already made (signed lines carry their digests).
-  std::vector<PublishedLine> LinesOf(int manifest, const std::vector<std::string>& deletes,
-                                    const std::vector<std::string>& texts) const {
-    std::vector<PublishedLine> lines;
-    // Deletions first: a file renamed only in case is deleted before its new name arrives.
-    if (manifest == 0)
-      for (const std::string& name : deletes) lines.push_back({PublishedLine::Delete, name, 0, {}});
-    for (std::size_t i = 0; i < m_plan.units.size(); ++i) {
-      const Unit& unit = m_plan.units[i];
-      if (unit.manifest != manifest) continue;
-      lines.push_back({PublishedLine::File, unit.name, m_work[i].number,
-                       Signing() ? DigestComment(m_work[i].content, m_work[i].contentSize) : std::string()});
-      // The client fetches the pack by its line, unpacks it into the game folder and deletes it.
-      if (unit.kind == UnitKind::Pack) lines.push_back({PublishedLine::Unpack, unit.name, 0, {}});
-    }
-    for (int include : m_plan.manifests[manifest].includes)
-      lines.push_back({PublishedLine::Include, m_plan.manifests[include].name, 0,
-                       Signing() ? DigestComment(CSha256::Hex(texts[include]), texts[include].size()) : std::string()});
-    return lines;
-  }
-
   // What a signed top manifest says before its lines: the serial, which the launcher refuses to
   // see go down, and, when this publication carries the launcher, its digest, against which the
   // installer checks a launcher it has to download.
   std::string SignedPrologue() const {
     std::string prologue = PublicationLineText(m_serial) + "\n";
     if (!m_options.launcherFile.empty())
-      prologue += "# launcher " + LauncherName() + " " + DigestComment(CSha256::Hex(m_launcher), m_launcher.size()) + "\n";
+      prologue += "# launcher " + LauncherName() + " " + DigestCommentText(CSha256::Hex(m_launcher), m_launcher.size()) + "\n";
     return prologue;
   }
 
@@ -639,19 +551,71 @@ class CPublication {
     RemoveEmptyFolders(name);
   }
 
+  // Puts the publication on the mirrors. The order is what keeps a player safe when the run dies
+  // at any point, and it lives here only:
+  //  1. the served files, under names no manifest on the mirrors gives them yet (a name that
+  //     stays keeps its bytes until its new file is renamed over it, whole);
+  //  2. the state, so a next run knows every number handed out and never hands one out twice for
+  //     other bytes, even if this run dies before the manifests;
+  //  3. the launcher, before a manifest names its digest;
+  //  4. the manifests, included ones before the one naming them and the top manifest last, so no
+  //     manifest names one that is not there yet (with its signature right after it);
+  //  5. only then the files of earlier publications, when no manifest names them any more.
   bool Commit() {
-    PublishState state;
-    state.serial = m_serial;
-    std::set<std::string> servedNames;
-    for (const Unit& unit : m_plan.units) {
-      servedNames.insert(unit.name);
-      if (unit.hasVariant) servedNames.insert(unit.name + kVariantSuffix);
-    }
-
     // Files of an earlier publication that stand where this one needs folders. Players holding
     // the old manifest may miss them for a moment.
     for (const std::string& file : m_inTheWay) RemoveOutput(file);
+    PublishState state;
+    if (!PlaceServedFiles(state)) return false;
 
+    state.serial = m_serial;
+    for (const SourceFile& source : m_sources) {
+      const auto fresh = m_newHashes.find(source.name);
+      if (fresh != m_newHashes.end())
+        state.hashes[source.name] = fresh->second;
+      else if (m_old.hashes.count(source.name))
+        state.hashes[source.name] = m_old.hashes.at(source.name);
+    }
+    std::vector<std::string> deletes;
+    GoneNames(m_plan, m_sources, m_old, state.gone, deletes);
+    m_summary.deleteLines = deletes.size();
+    for (const ManifestPlan& manifest : m_plan.manifests) state.manifests.insert(manifest.name + ".cfg");
+    if (!WriteIfChanged(FormatState(state), kStateFileName)) return false;
+
+    if (!PlaceLauncher()) return false;
+
+    const std::vector<std::string> texts =
+        ManifestTexts(m_plan, m_work, deletes, Signing(), Signing() ? SignedPrologue() : std::string());
+    for (std::size_t m = texts.size(); m-- > 0;) {
+      const std::string fileName = m_plan.manifests[m].name + ".cfg";
+      bool written = false;
+      if (!WriteIfChanged(texts[m], fileName, &written)) return false;
+      if (written) ++m_summary.manifestsWritten;
+      // The signature follows its manifest at once; until then the launchers refuse the pair,
+      // which is no worse than an unreachable mirror.
+      if (m == 0 && Signing() && !WriteSignature(fileName, texts[m])) return false;
+    }
+    // An unsigned publication leaves no signature of an earlier signed one beside its manifest.
+    if (!Signing()) ::unlink(Out(m_plan.manifests[0].name + ".cfg" + kSignatureSuffix).c_str());
+
+    std::set<std::string> served;
+    for (const Unit& unit : m_plan.units) {
+      served.insert(unit.name);
+      if (unit.hasVariant) served.insert(unit.name + kVariantSuffix);
+    }
+    for (const auto& [name, record] : m_old.outputs)
+      if (!served.count(name)) RemoveOutput(name);
+    for (const std::string& name : m_old.manifests)
+      if (!state.manifests.count(name)) RemoveOutput(name);
+
+    m_summary.units = m_plan.units.size();
+    m_summary.serial = m_serial;
+    return true;
+  }
+
+  // Step 1 of Commit: the staged files go into place; state gets every unit's number and the
+  // records of the files served for it.
+  bool PlaceServedFiles(PublishState& state) {
     for (std::size_t i = 0; i < m_plan.units.size(); ++i) {
       const Unit& unit = m_plan.units[i];
       const UnitWork& work = m_work[i];
@@ -669,72 +633,15 @@ class CPublication {
       }
       state.numbers[unit.name] = {work.number, work.content, work.input};
     }
+    return true;
+  }
 
-    for (const SourceFile& source : m_sources) {
-      const auto fresh = m_newHashes.find(source.name);
-      if (fresh != m_newHashes.end())
-        state.hashes[source.name] = fresh->second;
-      else if (m_old.hashes.count(source.name))
-        state.hashes[source.name] = m_old.hashes.at(source.name);
-    }
-
-    // Every name players were ever given and no longer get.
-    std::set<std::string> current;
-    for (const Unit& unit : m_plan.units) current.insert(unit.name);
-    for (const SourceFile& source : m_sources) current.insert(source.name);
-    state.gone = m_old.gone;
-    for (const auto& [name, record] : m_old.numbers) state.gone.insert(name);
-    for (const auto& [name, record] : m_old.hashes) state.gone.insert(name);
-    std::vector<std::string> deletes;
-    for (auto it = state.gone.begin(); it != state.gone.end();) {
-      if (current.count(*it)) {
-        it = state.gone.erase(it);
-        continue;
-      }
-      // Windows would delete the file that now has this name in another case.
-      if (!m_plan.playerFiles.count(FoldCp1250Case(*it))) deletes.push_back(*it);
-      ++it;
-    }
-    m_summary.deleteLines = deletes.size();
-
-    for (const ManifestPlan& manifest : m_plan.manifests) state.manifests.insert(manifest.name + ".cfg");
-
-    // The state goes first: if the run dies before the manifests, the next run still knows
-    // every number handed out, and never hands one out twice for other bytes.
-    const std::string stateText = FormatState(state);
+  // Writes bytes as output/name unless the file holds them already.
+  bool WriteIfChanged(const std::string& bytes, const std::string& name, bool* written = nullptr) {
     std::string existing;
-    if (!(ReadWholeFile(Out(kStateFileName), existing) && existing == stateText) &&
-        !WriteStaged(stateText, Out(kStateFileName)))
-      return false;
-
-    if (!PlaceLauncher()) return false;
-
-    // Included manifests before the one that names them, the top manifest last.
-    std::vector<std::string> texts(m_plan.manifests.size());
-    for (std::size_t m = m_plan.manifests.size(); m-- > 0;) {
-      const std::string fileName = m_plan.manifests[m].name + ".cfg";
-      texts[m] = ManifestText(fileName, LinesOf(static_cast<int>(m), deletes, texts),
-                              Signing() && m == 0 ? SignedPrologue() : std::string());
-      const std::string& text = texts[m];
-      if (!(ReadWholeFile(Out(fileName), existing) && existing == text)) {
-        if (!WriteStaged(text, Out(fileName))) return false;
-        ++m_summary.manifestsWritten;
-      }
-      // The signature follows its manifest at once; until then the launchers refuse the pair,
-      // which is no worse than an unreachable mirror.
-      if (m == 0 && Signing() && !WriteSignature(fileName, text)) return false;
-    }
-    // An unsigned publication leaves no signature of an earlier signed one beside its manifest.
-    if (!Signing()) ::unlink(Out(m_plan.manifests[0].name + ".cfg" + kSignatureSuffix).c_str());
-
-    // Only now, with no manifest naming them, the files of earlier publications go.
-    for (const auto& [name, record] : m_old.outputs)
-      if (!servedNames.count(name)) RemoveOutput(name);
-    for (const std::string& name : m_old.manifests)
-      if (!state.manifests.count(name)) RemoveOutput(name);
-
-    m_summary.units = m_plan.units.size();
-    m_summary.serial = m_serial;
+    if (ReadWholeFile(Out(name), existing) && existing == bytes) return true;
+    if (!WriteStaged(bytes, Out(name))) return false;
+    if (written) *written = true;
     return true;
   }
 
