@@ -4,7 +4,81 @@
 
 #include "publish/cp1250.h"
 #include "publish/manifest_text.h"
+#include "publish/pack_writer.h"
 #include "publish/sha256.h"
+
+std::string EntryListDigest(const std::vector<std::pair<std::string, std::string>>& entries) {
+  CSha256 digest;
+  for (const auto& [name, sha] : entries) {
+    const std::string line = name + " " + sha + "\n";
+    digest.Update(line.data(), line.size());
+  }
+  return CSha256::ToHex(digest.Finish());
+}
+
+std::string GeneratedStarterVersion(std::uint32_t starterVersion) { return std::to_string(starterVersion) + "\n"; }
+
+namespace {
+
+// The digest of a source when its stamp vouches for an earlier hash, else empty.
+std::string KnownHash(const SourceFile& source, const PublishState& old, bool rehash) {
+  if (rehash) return {};
+  const auto record = old.hashes.find(source.name);
+  if (record == old.hashes.end() || record->second.stamp.mtimeNs == 0 || record->second.stamp != source.stamp)
+    return {};
+  return record->second.sha256;
+}
+
+// The bytes a player ends up with for a unit, counted from its sources: what the served file
+// unwraps to (a pack's leading byte and entry headers included).
+std::uint64_t ContentSizeOf(const Unit& unit, const std::vector<SourceFile>& sources, std::uint32_t starterVersion) {
+  if (unit.kind == UnitKind::Pack) {
+    std::uint64_t size = 1;
+    for (int entry : unit.entries) {
+      const SourceFile& source = sources[entry];
+      size += PackEntryHeader(source.name, static_cast<std::uint32_t>(source.stamp.size)).size() + source.stamp.size;
+    }
+    return size;
+  }
+  if (unit.source >= 0) return sources[unit.source].stamp.size;
+  return GeneratedStarterVersion(starterVersion).size();
+}
+
+}  // namespace
+
+void DecideWork(const Plan& plan, const std::vector<SourceFile>& sources, const PublishState& old, bool rehash,
+                std::uint32_t starterVersion, const std::function<bool(const Unit&)>& servedIntact,
+                std::vector<UnitWork>& work, std::uint64_t& bytesToRead, std::size_t& filesToMake) {
+  work.resize(plan.units.size());
+  for (std::size_t i = 0; i < plan.units.size(); ++i) {
+    const Unit& unit = plan.units[i];
+    UnitWork& unitWork = work[i];
+    if (unit.kind == UnitKind::Pack) {
+      std::vector<std::pair<std::string, std::string>> entries;
+      for (int entry : unit.entries) entries.emplace_back(sources[entry].name, KnownHash(sources[entry], old, rehash));
+      bool allKnown = true;
+      for (const auto& entry : entries) allKnown = allKnown && !entry.second.empty();
+      if (allKnown) unitWork.input = EntryListDigest(entries);
+    } else if (unit.source >= 0) {
+      unitWork.input = KnownHash(sources[unit.source], old, rehash);
+    } else {
+      unitWork.input = CSha256::Hex(GeneratedStarterVersion(starterVersion));
+    }
+    const auto record = old.numbers.find(unit.name);
+    const bool same = !unitWork.input.empty() && record != old.numbers.end() && record->second.input == unitWork.input;
+    if (same && servedIntact(unit)) {
+      unitWork.content = record->second.content;
+      unitWork.contentSize = ContentSizeOf(unit, sources, starterVersion);
+    } else {
+      unitWork.produce = true;
+      if (unit.kind == UnitKind::Pack)
+        for (int entry : unit.entries) bytesToRead += sources[entry].stamp.size;
+      else if (unit.source >= 0)
+        bytesToRead += sources[unit.source].stamp.size;
+      ++filesToMake;
+    }
+  }
+}
 
 void RecoverStateFromManifests(const std::string& topManifest, const std::string& starterFile,
                                const ManifestSource& readManifest, PublishState& old) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "publish/plan.h"
@@ -24,6 +25,22 @@ struct UnitWork {
   std::uint32_t number = 0;
   std::string plainTemp, variantTemp;
 };
+
+// The identity of a pack's input: its entries' names and content digests in order.
+std::string EntryListDigest(const std::vector<std::pair<std::string, std::string>>& entries);
+
+// The launcher's new-version file when the game folder has none: the client only compares the
+// line's number with its installed version, and the file says the same number.
+std::string GeneratedStarterVersion(std::uint32_t starterVersion);
+
+// Sizes work to the plan and decides which units must be made anew (produce). A unit keeps the
+// content digest it had, without a byte read, when its input is the one recorded in old (its
+// sources' digests, vouched for by their unchanged stamps unless rehash) and servedIntact (which
+// looks at the mirrors' tree) says its served files are as this publisher left them.
+// bytesToRead and filesToMake grow by what making the others will read and make.
+void DecideWork(const Plan& plan, const std::vector<SourceFile>& sources, const PublishState& old, bool rehash,
+                std::uint32_t starterVersion, const std::function<bool(const Unit&)>& servedIntact,
+                std::vector<UnitWork>& work, std::uint64_t& bytesToRead, std::size_t& filesToMake);
 
 // Reads a manifest file ("<name>.cfg") of the mirrors' tree; false when there is none.
 using ManifestSource = std::function<bool(const std::string& fileName, std::string& text)>;

@@ -57,16 +57,6 @@ void RemoveStagingFolder(const std::string& staging) {
   ::rmdir(staging.c_str());
 }
 
-// The identity of a pack's input: its entries' names, sizes and content digests in order.
-std::string EntryListDigest(const std::vector<std::pair<std::string, std::string>>& entries) {
-  CSha256 digest;
-  for (const auto& [name, sha] : entries) {
-    const std::string line = name + " " + sha + "\n";
-    digest.Update(line.data(), line.size());
-  }
-  return CSha256::ToHex(digest.Finish());
-}
-
 // Turns the bytes a player must end up with into the staged plain file and, when the client
 // asks for one, the staged ".comp" variant.
 class CServedFileWriter {
@@ -186,21 +176,6 @@ class CPublication {
   }
   bool Signing() const { return m_signingKey.Loaded(); }
 
-  // The bytes a player ends up with for a unit, counted from its sources: what the served file
-  // unwraps to (a pack's leading byte and entry headers included).
-  std::uint64_t ContentSizeOf(const Unit& unit) const {
-    if (unit.kind == UnitKind::Pack) {
-      std::uint64_t size = 1;
-      for (int entry : unit.entries) {
-        const SourceFile& source = m_sources[entry];
-        size += PackEntryHeader(source.name, static_cast<std::uint32_t>(source.stamp.size)).size() + source.stamp.size;
-      }
-      return size;
-    }
-    if (unit.source >= 0) return m_sources[unit.source].stamp.size;
-    return GeneratedContent().size();
-  }
-
   std::string Out(const std::string& name) const { return m_out + "/" + name; }
 
   bool CheckFolders() {
@@ -284,16 +259,6 @@ class CPublication {
     return m_problems.empty();
   }
 
-  // The digest of a source when its stamp vouches for an earlier hash, else empty.
-  std::string KnownHash(const SourceFile& source) const {
-    if (m_options.rehash) return {};
-    const auto record = m_old.hashes.find(source.name);
-    if (record == m_old.hashes.end() || record->second.stamp.mtimeNs == 0 ||
-        record->second.stamp != source.stamp)
-      return {};
-    return record->second.sha256;
-  }
-
   bool OutputIntact(const std::string& name) const {
     if (m_options.rehash) return false;
     const auto record = m_old.outputs.find(name);
@@ -306,42 +271,9 @@ class CPublication {
     return OutputIntact(unit.name) && (!unit.hasVariant || OutputIntact(unit.name + kVariantSuffix));
   }
 
-  // The launcher's new-version file when the game folder has none: the client only compares the
-  // line's number with its installed version, and the file says the same number.
-  std::string GeneratedContent() const {
-    return std::to_string(m_options.starterVersion) + "\n";
-  }
-
   bool Decide() {
-    m_work.resize(m_plan.units.size());
-    for (std::size_t i = 0; i < m_plan.units.size(); ++i) {
-      const Unit& unit = m_plan.units[i];
-      UnitWork& work = m_work[i];
-      if (unit.kind == UnitKind::Pack) {
-        std::vector<std::pair<std::string, std::string>> entries;
-        for (int entry : unit.entries) entries.emplace_back(m_sources[entry].name, KnownHash(m_sources[entry]));
-        bool allKnown = true;
-        for (const auto& entry : entries) allKnown = allKnown && !entry.second.empty();
-        if (allKnown) work.input = EntryListDigest(entries);
-      } else if (unit.source >= 0) {
-        work.input = KnownHash(m_sources[unit.source]);
-      } else {
-        work.input = CSha256::Hex(GeneratedContent());
-      }
-      const auto record = m_old.numbers.find(unit.name);
-      const bool same = !work.input.empty() && record != m_old.numbers.end() && record->second.input == work.input;
-      if (same && UnitIntact(unit)) {
-        work.content = record->second.content;
-        work.contentSize = ContentSizeOf(unit);
-      } else {
-        work.produce = true;
-        if (unit.kind == UnitKind::Pack)
-          for (int entry : unit.entries) m_bytesTotal += m_sources[entry].stamp.size;
-        else if (unit.source >= 0)
-          m_bytesTotal += m_sources[unit.source].stamp.size;
-        ++m_filesTotal;
-      }
-    }
+    DecideWork(m_plan, m_sources, m_old, m_options.rehash, m_options.starterVersion,
+               [&](const Unit& unit) { return UnitIntact(unit); }, m_work, m_bytesTotal, m_filesTotal);
     return true;
   }
 
@@ -451,7 +383,7 @@ class CPublication {
     } else if (unit.source >= 0) {
       ok = ReadSource(m_sources[unit.source], consume, work.input);
     } else {
-      const std::string text = GeneratedContent();
+      const std::string text = GeneratedStarterVersion(m_options.starterVersion);
       ok = consume(reinterpret_cast<const unsigned char*>(text.data()), text.size());
     }
     ++m_filesDone;

@@ -122,6 +122,51 @@ TEST(PublicationSteps, SignedIncludeLinesCarryTheDigestOfTheManifestBelow) {
                       "include common: sub # " + DigestCommentText(CSha256::Hex(texts[1]), texts[1].size()) + "\n");
 }
 
+TEST(PublicationSteps, OnlyUnitsWhoseInputOrServedFilesChangedAreMadeAgain) {
+  std::vector<SourceFile> sources = Sources({"kept.txt", "stamped.txt", "touched.exe", "pack/a", "pack/b"});
+  for (std::size_t i = 0; i < sources.size(); ++i) sources[i].stamp = {100 + i, 5, 5, 1, i};
+  PlanOptions options;
+  options.packs = {"pack"};
+  const Plan plan = PlanOf(sources, options);
+  ASSERT_EQ(plan.units.size(), 4u);  // kept.txt, pack.pack, stamped.txt, touched.exe
+  PublishState old;
+  const std::string digest(64, 'd');
+  for (const SourceFile& source : sources) old.hashes[source.name] = {digest, source.stamp};
+  old.hashes["stamped.txt"].stamp.mtimeNs = 4;  // written since it was hashed
+  const std::string packInput = EntryListDigest({{"pack/a", digest}, {"pack/b", digest}});
+  old.numbers = {{"kept.txt", {3, "K", digest}},
+                 {"pack.pack", {3, "P", packInput}},
+                 {"stamped.txt", {3, "S", digest}},
+                 {"touched.exe", {3, "T", digest}}};
+  const auto run = [&](bool rehash, std::uint64_t& bytes, std::size_t& files) {
+    std::vector<UnitWork> work;
+    bytes = 0;
+    files = 0;
+    // touched.exe.comp was changed on the mirrors by someone else.
+    DecideWork(plan, sources, old, rehash, 0, [](const Unit& unit) { return unit.name != "touched.exe"; }, work,
+               bytes, files);
+    return work;
+  };
+  std::uint64_t bytes;
+  std::size_t files;
+  std::vector<UnitWork> work = run(false, bytes, files);
+  EXPECT_FALSE(work[0].produce);
+  EXPECT_EQ(work[0].content, "K");
+  EXPECT_EQ(work[0].contentSize, 100u);
+  EXPECT_FALSE(work[1].produce);
+  EXPECT_EQ(work[1].content, "P");
+  EXPECT_EQ(work[1].contentSize, 1 + (1 + 6 + 4 + 103) + (1 + 6 + 4 + 104)) << "leading byte, then name and size per entry";
+  EXPECT_TRUE(work[2].produce);
+  EXPECT_TRUE(work[3].produce);
+  EXPECT_EQ(bytes, 101u + 102u);
+  EXPECT_EQ(files, 2u);
+  // --rehash trusts no stamp: everything is read again.
+  work = run(true, bytes, files);
+  for (const UnitWork& unit : work) EXPECT_TRUE(unit.produce);
+  EXPECT_EQ(files, 4u);
+  EXPECT_EQ(bytes, 100u + 101u + 102u + 103u + 104u);
+}
+
 TEST(PublicationSteps, ANameThatWasAFolderBeforeIsRefused) {
   const std::vector<SourceFile> sources = Sources({"MAPS", "sounds/a.ogg"});
   const Plan plan = PlanOf(sources);
