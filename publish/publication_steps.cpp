@@ -121,6 +121,32 @@ void CheckFormerFolders(const Plan& plan, const std::vector<SourceFile>& sources
   }
 }
 
+void CheckOutputPaths(const Plan& plan, const PublishState& old, const std::string& outputFolder,
+                      const std::function<OutputKind(const std::string& name)>& kindOf,
+                      std::vector<std::string>& inTheWay, std::vector<std::string>& problems) {
+  std::set<std::string> served;
+  for (const Unit& unit : plan.units) {
+    served.insert(unit.name);
+    if (unit.hasVariant) served.insert(unit.name + kVariantSuffix);
+  }
+  for (const ManifestPlan& manifest : plan.manifests) served.insert(manifest.name + ".cfg");
+  const auto ownedStale = [&](const std::string& name) {
+    return (old.outputs.count(name) != 0 || old.manifests.count(name) != 0) && !served.count(name);
+  };
+  std::set<std::string> checked;
+  for (const std::string& name : served) {
+    for (std::size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1)) {
+      const std::string folder = name.substr(0, slash);
+      if (!checked.insert(folder).second || kindOf(folder) != OutputKind::Other) continue;
+      if (ownedStale(folder))
+        inTheWay.push_back(folder);
+      else
+        problems.push_back(outputFolder + "/" + folder + ": is a file where " + name + " needs a folder");
+    }
+    if (kindOf(name) == OutputKind::Folder) problems.push_back(outputFolder + "/" + name + ": is a folder");
+  }
+}
+
 std::uint32_t AssignNumbers(const Plan& plan, const PublishState& old, std::uint32_t starterVersion,
                             std::vector<UnitWork>& work, std::size_t& renumbered) {
   bool anyNew = false;

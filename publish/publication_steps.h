@@ -58,6 +58,17 @@ void RecoverStateFromManifests(const std::string& topManifest, const std::string
 void CheckFormerFolders(const Plan& plan, const std::vector<SourceFile>& sources, const PublishState& old,
                         std::vector<std::string>& problems);
 
+// What stands at a name of the output folder (lstat: a link is Other).
+enum class OutputKind { Missing, Folder, Other };
+
+// A file must not find a folder where it goes, nor a file where its folders go unless that is a
+// file this publisher wrote (old) and no longer serves: such files go to inTheWay, to be removed
+// first; anything else is refused in problems as "<outputFolder>/<name>: <why>". kindOf looks at
+// the output folder's tree by relative name.
+void CheckOutputPaths(const Plan& plan, const PublishState& old, const std::string& outputFolder,
+                      const std::function<OutputKind(const std::string& name)>& kindOf,
+                      std::vector<std::string>& inTheWay, std::vector<std::string>& problems);
+
 // Gives every unit its number: the launcher's version for its new-version file, the old number
 // for the same content, else one above old.serial. Returns the publication's serial; renumbered
 // counts the units with a new number.

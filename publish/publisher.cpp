@@ -38,6 +38,12 @@ bool LstatOutput(const std::string& path, OutputRecord& record) {
   return true;
 }
 
+OutputKind KindOf(const std::string& path) {
+  struct stat info;
+  if (::lstat(path.c_str(), &info) != 0) return OutputKind::Missing;
+  return S_ISDIR(info.st_mode) ? OutputKind::Folder : OutputKind::Other;
+}
+
 std::string RealPath(const std::string& path) {
   char resolved[PATH_MAX];
   return ::realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
@@ -277,34 +283,9 @@ class CPublication {
     return true;
   }
 
-  bool OwnedStale(const std::string& name) const {
-    return m_old.outputs.count(name) != 0 || m_old.manifests.count(name) != 0;
-  }
-
-  // A file must not find a folder where it goes, nor a file where its folders go unless that is
-  // a file this publisher wrote and no longer serves.
   bool CheckOutputPaths() {
-    std::set<std::string> served;
-    for (const Unit& unit : m_plan.units) {
-      served.insert(unit.name);
-      if (unit.hasVariant) served.insert(unit.name + kVariantSuffix);
-    }
-    for (const ManifestPlan& manifest : m_plan.manifests) served.insert(manifest.name + ".cfg");
-    std::set<std::string> checked;
-    for (const std::string& name : served) {
-      for (std::size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1)) {
-        const std::string folder = name.substr(0, slash);
-        struct stat info;
-        if (!checked.insert(folder).second || ::lstat(Out(folder).c_str(), &info) != 0 || S_ISDIR(info.st_mode))
-          continue;
-        if (OwnedStale(folder) && !served.count(folder))
-          m_inTheWay.push_back(folder);
-        else
-          Problem(Out(folder), "is a file where " + name + " needs a folder");
-      }
-      struct stat info;
-      if (::lstat(Out(name).c_str(), &info) == 0 && S_ISDIR(info.st_mode)) Problem(Out(name), "is a folder");
-    }
+    ::CheckOutputPaths(m_plan, m_old, m_out, [&](const std::string& name) { return KindOf(Out(name)); }, m_inTheWay,
+                       m_problems);
     return m_problems.empty();
   }
 

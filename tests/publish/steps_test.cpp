@@ -167,6 +167,28 @@ TEST(PublicationSteps, OnlyUnitsWhoseInputOrServedFilesChangedAreMadeAgain) {
   EXPECT_EQ(bytes, 100u + 101u + 102u + 103u + 104u);
 }
 
+TEST(PublicationSteps, OnlyOurOwnStaleFilesMayStandWhereFoldersMustGo) {
+  const std::vector<SourceFile> sources = Sources({"a/b.txt", "c/d.exe", "e.txt", "f/g.txt"});
+  const Plan plan = PlanOf(sources);
+  PublishState old;
+  old.outputs["a"] = {};  // a file of an earlier publication
+  const std::map<std::string, OutputKind> tree{
+      {"a", OutputKind::Other}, {"c", OutputKind::Other}, {"e.txt", OutputKind::Folder}, {"f", OutputKind::Folder}};
+  std::map<std::string, int> looks;
+  std::vector<std::string> inTheWay, problems;
+  CheckOutputPaths(plan, old, "/srv/out",
+                   [&](const std::string& name) {
+                     ++looks[name];
+                     const auto found = tree.find(name);
+                     return found == tree.end() ? OutputKind::Missing : found->second;
+                   },
+                   inTheWay, problems);
+  EXPECT_EQ(inTheWay, (std::vector<std::string>{"a"}));
+  EXPECT_EQ(problems, (std::vector<std::string>{"/srv/out/c: is a file where c/d.exe needs a folder",
+                                                "/srv/out/e.txt: is a folder"}));
+  EXPECT_EQ(looks["c"], 1) << "c/d.exe and c/d.exe.comp need the folder; it is looked at once";
+}
+
 TEST(PublicationSteps, ANameThatWasAFolderBeforeIsRefused) {
   const std::vector<SourceFile> sources = Sources({"MAPS", "sounds/a.ogg"});
   const Plan plan = PlanOf(sources);
