@@ -53,15 +53,41 @@ bool Inside(const std::string& inner, const std::string& outer) {
   return inner == outer || inner.compare(0, outer.size() + 1, outer + "/") == 0;
 }
 
-// Empties and removes the staging folder, which holds only files (a run that was killed leaves
-// its staging folder behind).
-void RemoveStagingFolder(const std::string& staging) {
-  std::vector<std::string> files;
-  std::string error;
-  if (ListFolder(staging, files, error))
-    for (const std::string& file : files) ::unlink((staging + "/" + file).c_str());
-  ::rmdir(staging.c_str());
-}
+// The staging folder: every file is written there first and renamed into place, so the mirrors
+// never serve a half-written one. It goes, with what is left in it, when the run ends.
+class CStagingFolder {
+ public:
+  CStagingFolder() = default;
+  ~CStagingFolder() {
+    if (!m_path.empty()) Remove(m_path);
+  }
+  CStagingFolder(const CStagingFolder&) = delete;
+  CStagingFolder& operator=(const CStagingFolder&) = delete;
+
+  // Removes what a run that was killed left at path and creates the folder anew; false (errno
+  // set) when it cannot be created.
+  bool Create(const std::string& path) {
+    Remove(path);
+    if (::mkdir(path.c_str(), 0755) != 0) return false;
+    m_path = path;
+    return true;
+  }
+  // A path in the folder no file has had yet.
+  std::string NewName() { return m_path + "/" + std::to_string(m_count++); }
+
+ private:
+  // The folder holds only files.
+  static void Remove(const std::string& path) {
+    std::vector<std::string> files;
+    std::string error;
+    if (ListFolder(path, files, error))
+      for (const std::string& file : files) ::unlink((path + "/" + file).c_str());
+    ::rmdir(path.c_str());
+  }
+
+  std::string m_path;
+  std::size_t m_count = 0;
+};
 
 // Turns the bytes a player must end up with into the staged plain file and, when the client
 // asks for one, the staged ".comp" variant.
@@ -154,10 +180,6 @@ class CPublication {
  public:
   CPublication(const PublishOptions& options, PublishSummary& summary, std::vector<std::string>& problems)
       : m_options(options), m_summary(summary), m_problems(problems) {}
-
-  ~CPublication() {
-    if (!m_staging.empty()) RemoveStagingFolder(m_staging);
-  }
 
   int Run() {
     m_startNs = NowNs();
@@ -328,11 +350,9 @@ class CPublication {
   }
 
   bool Produce() {
-    m_staging = m_out + "/" + kStagingFolderName;
-    RemoveStagingFolder(m_staging);
-    if (::mkdir(m_staging.c_str(), 0755) != 0) {
-      Problem(m_staging, "cannot be created: " + ErrnoText(errno));
-      m_staging.clear();
+    const std::string staging = Out(kStagingFolderName);
+    if (!m_staging.Create(staging)) {
+      Problem(staging, "cannot be created: " + ErrnoText(errno));
       return false;
     }
     for (std::size_t i = 0; i < m_plan.units.size(); ++i) {
@@ -343,8 +363,8 @@ class CPublication {
   }
 
   bool ProduceUnit(const Unit& unit, UnitWork& work) {
-    work.plainTemp = m_staging + "/" + std::to_string(m_tempCount++);
-    if (unit.hasVariant) work.variantTemp = m_staging + "/" + std::to_string(m_tempCount++);
+    work.plainTemp = m_staging.NewName();
+    if (unit.hasVariant) work.variantTemp = m_staging.NewName();
     work.staged = true;
     CServedFileWriter writer(work.plainTemp, work.variantTemp);
     auto consume = [&](const unsigned char* data, std::size_t size) { return writer.Consume(data, size); };
@@ -431,7 +451,7 @@ class CPublication {
   }
 
   bool WriteStaged(const std::string& bytes, const std::string& target) {
-    const std::string temp = m_staging + "/" + std::to_string(m_tempCount++);
+    const std::string temp = m_staging.NewName();
     CFileSink sink;
     std::string error;
     if (!sink.Create(temp, error) || !sink.Write(bytes.data(), bytes.size()) || !sink.Close(true, error) ||
@@ -561,8 +581,9 @@ class CPublication {
   const PublishOptions& m_options;
   PublishSummary& m_summary;
   std::vector<std::string>& m_problems;
-  std::string m_out, m_staging;
+  std::string m_out;
   UniqueFd m_lock;  // held (flock) for the whole run
+  CStagingFolder m_staging;  // after m_lock: it goes while the lock is still held
   std::int64_t m_startNs = 0;
   std::vector<SourceFile> m_sources;
   Plan m_plan;
@@ -572,7 +593,6 @@ class CPublication {
   std::vector<std::string> m_inTheWay;
   std::uint64_t m_bytesDone = 0, m_bytesTotal = 0;
   std::size_t m_filesDone = 0, m_filesTotal = 0;
-  std::size_t m_tempCount = 0;
   std::uint32_t m_serial = 0;
   CSigningKey m_signingKey;
   std::string m_launcher;  // the bytes of --launcher
