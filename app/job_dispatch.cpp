@@ -37,14 +37,14 @@ void StartInstall(CProgressDlg& window) {
     // The install job shows its own page; the progress window waits off the screen until a
     // download needs it.
     RECT rect{};
-    ::GetWindowRect(window.m_hWnd, &rect);
+    ::GetWindowRect(window.GetSafeHwnd(), &rect);
     // Left of every monitor, also of one placed left of the main one.
     const int left = OffScreenLeft(::GetSystemMetrics(SM_XVIRTUALSCREEN), rect.right - rect.left);
-    ::SetWindowPos(window.m_hWnd, nullptr, left, rect.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ::SetWindowPos(window.GetSafeHwnd(), nullptr, left, rect.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     // Without its job the window would wait off the screen for ever: put it back, where the
     // player sees it and can close it.
     if (!BeginWorkerThread(&InstallThreadProc, nullptr))
-        ::SetWindowPos(window.m_hWnd, nullptr, rect.left, rect.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        ::SetWindowPos(window.GetSafeHwnd(), nullptr, rect.left, rect.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void RepairOldInstallation() {
@@ -68,7 +68,7 @@ void StartUpdateAndLaunch(CProgressDlg& window) {
     // No worker will ever report: show what a failed run shows, so the player knows the program
     // has nothing more to do and closes it.
     if (!StartUpdate(CLIENT_NAME, GAME_SET_SUFFIX, 0, 0, extensions.c_str()))
-        ::SendMessageA(window.m_hWnd, WM_STARTER_STATUS, reinterpret_cast<WPARAM>(UPDATE_STATUS_FAILED), 0);
+        ::SendMessageA(window.GetSafeHwnd(), WM_STARTER_STATUS, reinterpret_cast<WPARAM>(UPDATE_STATUS_FAILED), 0);
 }
 
 }  // namespace

@@ -75,50 +75,51 @@ LRESULT CALLBACK CProgressDlg::ReportWindowProc(HWND window, UINT msg, WPARAM wp
 }
 
 bool CProgressDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+    // Progress and title reports normally stop in ReportWindowProc; these are the dialog
+    // procedure's own way to them.
     switch (msg) {
     case WM_STARTER_LAUNCH:
         OnLaunch(reinterpret_cast<const char*>(wp), reinterpret_cast<const char*>(lp));
-        result = 1;
-        return true;
+        break;
     case WM_STARTER_STATUS:
         SetStatusTitle(reinterpret_cast<const char*>(wp));
-        result = 1;
-        return true;
+        break;
     case WM_STARTER_PROGRESS:
         OnProgress(*reinterpret_cast<const StarterProgressInfo*>(wp));
-        result = 1;
-        return true;
+        break;
     case WM_STARTER_TITLE:
         OnTitle(reinterpret_cast<const char*>(wp));
-        result = 1;
-        return true;
-    case WM_TIMER:
-        if (wp != kTitleTimer) return false;
-        FlushProgress();
-        result = 0;
-        return true;
-    case WM_CLOSE:
-        RequestClose();
-        result = 0;
-        return true;
-    case WM_ERASEBKGND:
-        PaintBackground(reinterpret_cast<HDC>(wp));
-        result = 1;
-        return true;
-    case WM_PAINT:
-        if (::IsIconic(m_hWnd)) {
-            PaintMinimized();
-            result = 0;
-            return true;
-        }
-        return false;
-    case WM_QUERYDRAGICON:
-        result = reinterpret_cast<LRESULT>(m_hIcon);
-        return true;
+        break;
     default:
         return CDialog::OnMessage(msg, wp, lp, result);
     }
+    result = 1;
+    return true;
 }
+
+bool CProgressDlg::OnTimer(UINT_PTR timerId) {
+    if (timerId != kTitleTimer) return false;
+    FlushProgress();
+    return true;
+}
+
+bool CProgressDlg::OnClose() {
+    RequestClose();
+    return true;
+}
+
+bool CProgressDlg::OnEraseBackground(HDC dc) {
+    PaintBackground(dc);
+    return true;
+}
+
+bool CProgressDlg::OnPaint() {
+    if (!::IsIconic(m_hWnd)) return false;
+    PaintMinimized();
+    return true;
+}
+
+HICON CProgressDlg::OnQueryDragIcon() { return m_hIcon; }
 
 void CProgressDlg::OnLaunch(const char* path, const char* folder) {
     StarterTrace(std::string("Odpalam: ") + path);

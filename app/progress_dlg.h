@@ -18,7 +18,15 @@ protected:
     BOOL OnInitDialog() override;
     void OnOK() override;
     void OnCancel() override;
+    // The job's reports: WM_STARTER_LAUNCH, _STATUS, _PROGRESS and _TITLE.
     bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+    bool OnTimer(UINT_PTR timerId) override;
+    // The close box and the launch: asks first, unless a job has finished (RequestClose).
+    bool OnClose() override;
+    bool OnEraseBackground(HDC dc) override;
+    // Only while minimised: the icon in the middle of the client area.
+    bool OnPaint() override;
+    HICON OnQueryDragIcon() override;
 
 private:
     // Byte-progress reports reach OnProgress here, before the dialog manager: it stores every

@@ -97,7 +97,7 @@ public:
         while (m_hThread && !m_bReady) ::Sleep(1);
     }
     ~IdleReceiver() {
-        if (m_window.m_hWnd) ::PostMessageA(m_window.m_hWnd, WM_QUIT, 0, 0);
+        if (m_window.GetSafeHwnd()) ::PostMessageA(m_window.GetSafeHwnd(), WM_QUIT, 0, 0);
         if (m_hThread) {
             ::WaitForSingleObject(m_hThread, INFINITE);
             ::CloseHandle(m_hThread);
@@ -116,8 +116,8 @@ private:
         windowClass.hInstance = ::GetModuleHandleA(nullptr);
         windowClass.lpszClassName = "FetchBenchIdleReceiver";
         ::RegisterClassA(&windowClass);
-        self->m_window.m_hWnd = ::CreateWindowExA(0, windowClass.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE,
-                                                  nullptr, windowClass.hInstance, nullptr);
+        self->m_window.Attach(::CreateWindowExA(0, windowClass.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                                 windowClass.hInstance, nullptr));
         self->m_bReady = true;
         MSG msg;
         while (::GetMessageA(&msg, nullptr, 0, 0) > 0) ::DispatchMessageA(&msg);
@@ -178,13 +178,13 @@ DWORD WINAPI BenchThreadProc(LPVOID parameter) {
         LARGE_INTEGER start = Now();
         for (int i = 0; i < reports; ++i) {
             info.done = static_cast<uint32_t>(i) * FETCH_CHUNK_BYTES;
-            ::SendMessageA(window->m_hWnd, WM_STARTER_PROGRESS, reinterpret_cast<WPARAM>(&info), 0);
+            ::SendMessageA(window->GetSafeHwnd(), WM_STARTER_PROGRESS, reinterpret_cast<WPARAM>(&info), 0);
         }
         const double w = Seconds(start, Now());
         start = Now();
         for (int i = 0; i < reports; ++i) {
             info.done = static_cast<uint32_t>(i) * FETCH_CHUNK_BYTES;
-            ::SendMessageA(idle.Window()->m_hWnd, WM_STARTER_PROGRESS, reinterpret_cast<WPARAM>(&info), 0);
+            ::SendMessageA(idle.Window()->GetSafeHwnd(), WM_STARTER_PROGRESS, reinterpret_cast<WPARAM>(&info), 0);
         }
         const double i = Seconds(start, Now());
         if (round == 0 || w < toWindow) toWindow = w;
@@ -211,7 +211,7 @@ DWORD WINAPI BenchThreadProc(LPVOID parameter) {
         ::DeleteFileA((target + ".bare").c_str());
 
         start = Now();
-        ok = ok && BareDownload(url, host, target + ".floor", idle.Window()->m_hWnd) == bytes;
+        ok = ok && BareDownload(url, host, target + ".floor", idle.Window()->GetSafeHwnd()) == bytes;
         floor.push_back(Seconds(start, Now()));
         ::DeleteFileA((target + ".floor").c_str());
 

@@ -20,7 +20,7 @@ void DDX_Check(CDataExchange* pDX, int id, int& value) {
 }
 
 void DDX_Control(CDataExchange* pDX, int id, CWnd& control) {
-    if (!pDX->m_bSaveAndValidate && control.m_hWnd == nullptr) {
+    if (!pDX->m_bSaveAndValidate && control.GetSafeHwnd() == nullptr) {
         control.SubclassDlgItem(id, pDX->m_pDlgWnd);
     }
 }
@@ -28,10 +28,10 @@ void DDX_Control(CDataExchange* pDX, int id, CWnd& control) {
 CDialog::CDialog(UINT templateId, CWnd* parent) : m_nIDTemplate(templateId), m_pParentWnd(parent) {}
 
 INT_PTR CDialog::DoModal() {
-    HWND owner = m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr;
+    HWND owner = m_pParentWnd ? m_pParentWnd->GetSafeHwnd() : nullptr;
     if (!owner) {
         CWnd* main = GetMainWnd();
-        if (main && main != this) owner = main->m_hWnd;
+        if (main && main != this) owner = main->GetSafeHwnd();
     }
     return ::DialogBoxParamA(GetResourceHandle(), MAKEINTRESOURCEA(m_nIDTemplate), owner, &CDialog::DialogProc,
                              reinterpret_cast<LPARAM>(this));
@@ -55,31 +55,57 @@ void CDialog::OnOK() {
 
 void CDialog::OnCancel() { EndDialog(IDCANCEL); }
 
+bool CDialog::OnCommand(int code, int itemId, HWND control) {
+    if (code == BN_CLICKED || control == nullptr) return OnButtonClicked(itemId, control);
+    return false;
+}
+
+bool CDialog::OnButtonClicked(int buttonId, HWND) {
+    switch (buttonId) {
+    case IDOK:
+        OnOK();
+        return true;
+    case IDCANCEL:
+        OnCancel();
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool CDialog::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     switch (msg) {
     case WM_COMMAND:
-        if (HIWORD(wp) == BN_CLICKED || lp == 0) {
-            if (LOWORD(wp) == IDOK) {
-                OnOK();
-                return true;
-            }
-            if (LOWORD(wp) == IDCANCEL) {
-                OnCancel();
-                return true;
-            }
+        return OnCommand(HIWORD(wp), LOWORD(wp), reinterpret_cast<HWND>(lp));
+    case WM_TIMER:
+        return OnTimer(static_cast<UINT_PTR>(wp));
+    case WM_CLOSE:
+        return OnClose();
+    case WM_ERASEBKGND:
+        if (!OnEraseBackground(reinterpret_cast<HDC>(wp))) return false;
+        result = 1;
+        return true;
+    case WM_PAINT:
+        return OnPaint();
+    case WM_QUERYDRAGICON:
+        if (HICON icon = OnQueryDragIcon()) {
+            result = reinterpret_cast<LRESULT>(icon);
+            return true;
         }
         return false;
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
     case WM_CTLCOLORLISTBOX:
-        if (CWnd* control = CWnd::FromAttachedHandle(reinterpret_cast<HWND>(lp))) {
-            if (HBRUSH brush = control->OnReflectedCtlColor(reinterpret_cast<HDC>(wp), msg)) {
-                result = reinterpret_cast<LRESULT>(brush);
-                return true;
-            }
-        }
-        return false;
+    {
+        const auto dc = reinterpret_cast<HDC>(wp);
+        const auto item = reinterpret_cast<HWND>(lp);
+        CWnd* control = CWnd::FromAttachedHandle(item);
+        const HBRUSH brush = control ? control->OnReflectedCtlColor(dc, msg) : OnCtlColor(dc, item, msg);
+        if (!brush) return false;
+        result = reinterpret_cast<LRESULT>(brush);
+        return true;
+    }
     case WM_DRAWITEM: {
         auto* item = reinterpret_cast<LPDRAWITEMSTRUCT>(lp);
         CWnd* control = item ? CWnd::FromAttachedHandle(item->hwndItem) : nullptr;

@@ -41,8 +41,34 @@ protected:
     virtual void OnCancel();
     virtual void DoDataExchange(CDataExchange*) {}
 
-    // The message map. Return true when handled and put the message's result into result.
-    // The base handles IDOK and IDCANCEL commands and reflects control colours and drawing.
+    // Handlers the message map calls, one per message the program's dialogs act on. Each returns
+    // true when it handled the message; false leaves it to the dialog manager.
+
+    // WM_COMMAND: code is the notification, control the sending control (nullptr for a menu or an
+    // accelerator). The base passes button clicks and commands without a control to
+    // OnButtonClicked.
+    virtual bool OnCommand(int code, int itemId, HWND control);
+    // A click on a button, or Enter / Esc (which come without a control). The base calls OnOK for
+    // IDOK and OnCancel for IDCANCEL.
+    virtual bool OnButtonClicked(int buttonId, HWND button);
+    // WM_TIMER of a timer set on this window.
+    virtual bool OnTimer(UINT_PTR /*timerId*/) { return false; }
+    // WM_CLOSE. Left to the dialog manager, it becomes a posted IDCANCEL command.
+    virtual bool OnClose() { return false; }
+    // WM_ERASEBKGND: true when the handler painted the whole background.
+    virtual bool OnEraseBackground(HDC /*dc*/) { return false; }
+    // WM_PAINT: true when the handler painted (BeginPaint / EndPaint included).
+    virtual bool OnPaint() { return false; }
+    // WM_QUERYDRAGICON: the icon shown while the minimised window is dragged, or nullptr.
+    virtual HICON OnQueryDragIcon() { return nullptr; }
+    // WM_CTLCOLOR* of a control no object is attached to (attached ones colour themselves): the
+    // brush to paint it with, or nullptr for the dialog manager's colours.
+    virtual HBRUSH OnCtlColor(HDC /*dc*/, HWND /*control*/, UINT /*ctlColorMsg*/) { return nullptr; }
+
+    // The message map: reflects control colours and drawing to attached controls and calls the
+    // handlers above. Override it for messages of the program's own (WM_APP and above) and pass
+    // every other message on to this one. Return true when handled and put the message's result
+    // into result.
     virtual bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
 
     UINT m_nIDTemplate;

@@ -13,7 +13,11 @@ public:
     CWnd(const CWnd&) = delete;
     CWnd& operator=(const CWnd&) = delete;
 
+    // The window this object names, or nullptr before it is created or attached and after it is
+    // destroyed.
     HWND GetSafeHwnd() const { return m_hWnd; }
+    // Names an existing window without taking it over: nothing here destroys it.
+    void Attach(HWND hwnd) { m_hWnd = hwnd; }
 
     LRESULT SendMessage(UINT msg, WPARAM wp = 0, LPARAM lp = 0) const { return ::SendMessageA(m_hWnd, msg, wp, lp); }
     BOOL PostMessage(UINT msg, WPARAM wp = 0, LPARAM lp = 0) const { return ::PostMessageA(m_hWnd, msg, wp, lp); }
@@ -29,8 +33,6 @@ public:
     // Centres the window on its owner, or on the desktop when given nullptr or when it has none.
     void CenterWindow(HWND alternateOwner = nullptr) const;
 
-    HWND m_hWnd = nullptr;
-
     // Reflected control messages: a parent dialog forwards WM_CTLCOLOR* and WM_DRAWITEM of a
     // subclassed child to the child's object. Return nullptr / false to let the dialog decide.
     virtual HBRUSH OnReflectedCtlColor(HDC, UINT /*ctlColorMsg*/) { return nullptr; }
@@ -41,6 +43,10 @@ public:
     // The object attached to a child window by SubclassDlgItem, or nullptr.
     static CWnd* FromAttachedHandle(HWND hwnd);
     void UnsubclassWindow();
+
+protected:
+    // Set by whoever makes or attaches the window (the dialog procedure, SubclassDlgItem, Attach).
+    HWND m_hWnd = nullptr;
 
 private:
     static LRESULT CALLBACK SubclassProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);

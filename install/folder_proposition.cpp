@@ -91,10 +91,10 @@ BOOL CFolderProposition::OnInitDialog() {
     const int shortening = ScaleToDpi(5, WindowDpi(m_hWnd));
     for (CSkinnedEdit* edit : {&m_editBaseFolder, &m_editSubfolder}) {
         RECT rect{};
-        ::GetWindowRect(edit->m_hWnd, &rect);
+        ::GetWindowRect(edit->GetSafeHwnd(), &rect);
         ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&rect), 2);
         rect.bottom -= shortening;
-        ::MoveWindow(edit->m_hWnd, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, TRUE);
+        ::MoveWindow(edit->GetSafeHwnd(), rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, TRUE);
     }
     return TRUE;
 }
@@ -107,42 +107,35 @@ void CFolderProposition::OnCancel() {
     if (AppMessageBox(m_hWnd, MSG_CANCEL_QUESTION, MB_YESNO, FOLDER_PAGE_CAPTION) == IDYES) EndDialog(IDCANCEL);
 }
 
-bool CFolderProposition::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
-    switch (msg) {
-    case WM_COMMAND:
-        if (LOWORD(wp) == IDC_BROWSE && HIWORD(wp) == BN_CLICKED) {
-            OnBrowse();
-            return true;
-        }
-        if (LOWORD(wp) == IDOK && (HIWORD(wp) == BN_CLICKED || lp == 0)) {
-            OnConfirm();
-            return true;
-        }
-        // The label is part of the option: clicking it ticks or unticks the box, as a
-        // check box's own caption would.
-        if (LOWORD(wp) == IDC_START_PAGE_LABEL && HIWORD(wp) == STN_CLICKED) {
-            ::SendMessageA(GetDlgItem(IDC_START_PAGE), BM_CLICK, 0, 0);
-            return true;
-        }
-        break;
-    case WM_CLOSE:
-        OnCancel();
-        result = 0;
+bool CFolderProposition::OnCommand(int code, int itemId, HWND control) {
+    // The label is part of the option: clicking it ticks or unticks the box, as a check box's own
+    // caption would.
+    if (itemId == IDC_START_PAGE_LABEL && code == STN_CLICKED) {
+        ::SendMessageA(GetDlgItem(IDC_START_PAGE), BM_CLICK, 0, 0);
         return true;
-    case WM_ERASEBKGND:
-        result = PaintStretchedBitmap(m_hWnd, reinterpret_cast<HDC>(wp), IDB_FOLDER_PAGE, FOLDER_PAGE_BITMAP_WIDTH,
-                                      FOLDER_PAGE_BITMAP_HEIGHT);
-        return true;
-    case WM_CTLCOLORSTATIC:
-        if (reinterpret_cast<HWND>(lp) == GetDlgItem(IDC_START_PAGE_LABEL)) {
-            result = reinterpret_cast<LRESULT>(OnLabelColor(reinterpret_cast<HDC>(wp), reinterpret_cast<HWND>(lp)));
-            return true;
-        }
-        break;
-    default:
-        break;
     }
-    return CDialog::OnMessage(msg, wp, lp, result);
+    return CDialog::OnCommand(code, itemId, control);
+}
+
+bool CFolderProposition::OnButtonClicked(int buttonId, HWND button) {
+    if (buttonId != IDC_BROWSE) return CDialog::OnButtonClicked(buttonId, button);
+    OnBrowse();
+    return true;
+}
+
+bool CFolderProposition::OnClose() {
+    OnCancel();
+    return true;
+}
+
+bool CFolderProposition::OnEraseBackground(HDC dc) {
+    PaintStretchedBitmap(m_hWnd, dc, IDB_FOLDER_PAGE, FOLDER_PAGE_BITMAP_WIDTH, FOLDER_PAGE_BITMAP_HEIGHT);
+    return true;
+}
+
+HBRUSH CFolderProposition::OnCtlColor(HDC dc, HWND control, UINT ctlColorMsg) {
+    if (ctlColorMsg != WM_CTLCOLORSTATIC || control != GetDlgItem(IDC_START_PAGE_LABEL)) return nullptr;
+    return OnLabelColor(dc, control);
 }
 
 // The start-page label lies on the artwork. Its own piece of the picture is painted first, then
@@ -166,7 +159,7 @@ void CFolderProposition::OnBrowse() {
 }
 
 // The failure message is owned by the page, so "Dalej >" cannot be pressed again while it is up.
-void CFolderProposition::OnConfirm() {
+void CFolderProposition::OnOK() {
     const std::string base = GetDlgItemText(IDC_BASE_FOLDER);
     std::string tree = base + PRODUCT_SUBFOLDER + "\\";
     if (!Exists(tree)) {

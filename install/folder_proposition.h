@@ -28,14 +28,20 @@ public:
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
+    // "Dalej >" and Enter: makes the install tree and ends the page, or says it cannot.
+    void OnOK() override;
     // "Anuluj", Escape and the close box: asks unless the job has finished.
     void OnCancel() override;
-    bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+    bool OnCommand(int code, int itemId, HWND control) override;
+    // "Przegladaj ...".
+    bool OnButtonClicked(int buttonId, HWND button) override;
+    bool OnClose() override;
+    bool OnEraseBackground(HDC dc) override;
+    HBRUSH OnCtlColor(HDC dc, HWND control, UINT ctlColorMsg) override;
 
 private:
     void LoadFolderControls();
     void OnBrowse();
-    void OnConfirm();
     HBRUSH OnLabelColor(HDC dc, HWND label);
 };
 

@@ -4,19 +4,31 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 
 std::string ErrnoText(int error) { return std::strerror(error); }
 
-CFileSink::~CFileSink() {
-  if (m_fd >= 0) ::close(m_fd);
+bool ListFolder(const std::string& folder, std::vector<std::string>& names, std::string& error) {
+  names.clear();
+  const UniqueDir dir(::opendir(folder.c_str()));
+  if (!dir) {
+    error = "cannot be read: " + ErrnoText(errno);
+    return false;
+  }
+  while (const dirent* entry = ::readdir(dir.get())) {
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+      names.emplace_back(entry->d_name);
+  }
+  std::sort(names.begin(), names.end());
+  return true;
 }
 
 bool CFileSink::Create(const std::string& path, std::string& error) {
-  m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (m_fd < 0 || ::fchmod(m_fd, 0644) != 0) {
+  m_fd.reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  if (!m_fd || ::fchmod(m_fd.get(), 0644) != 0) {
     error = path + ": cannot be created: " + ErrnoText(errno);
     return false;
   }
@@ -26,7 +38,7 @@ bool CFileSink::Create(const std::string& path, std::string& error) {
 bool CFileSink::Write(const void* data, std::size_t size) {
   const auto* bytes = static_cast<const char*>(data);
   while (size > 0 && m_errno == 0) {
-    const ssize_t written = ::write(m_fd, bytes, size);
+    const ssize_t written = ::write(m_fd.get(), bytes, size);
     if (written < 0) {
       if (errno != EINTR) m_errno = errno;
       continue;
@@ -39,17 +51,16 @@ bool CFileSink::Write(const void* data, std::size_t size) {
 }
 
 bool CFileSink::Close(bool sync, std::string& error) {
-  if (m_errno == 0 && sync && ::fsync(m_fd) != 0) m_errno = errno;
-  if (::close(m_fd) != 0 && m_errno == 0) m_errno = errno;
-  m_fd = -1;
+  if (m_errno == 0 && sync && ::fsync(m_fd.get()) != 0) m_errno = errno;
+  if (::close(m_fd.release()) != 0 && m_errno == 0) m_errno = errno;
   if (m_errno != 0) error = "cannot be written: " + ErrnoText(m_errno);
   return m_errno == 0;
 }
 
 bool ReadFileInPieces(const std::string& path, const std::function<bool(const unsigned char*, std::size_t)>& consume,
                       std::string& error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) {
     error = "cannot be read: " + ErrnoText(errno);
     return false;
   }
@@ -57,7 +68,7 @@ bool ReadFileInPieces(const std::string& path, const std::function<bool(const un
   std::unique_ptr<unsigned char[]> buffer(new unsigned char[kPiece]);
   bool ok = true;
   while (ok) {
-    const ssize_t got = ::read(fd, buffer.get(), kPiece);
+    const ssize_t got = ::read(fd.get(), buffer.get(), kPiece);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       error = "cannot be read: " + ErrnoText(errno);
@@ -68,7 +79,6 @@ bool ReadFileInPieces(const std::string& path, const std::function<bool(const un
       ok = false;
     }
   }
-  ::close(fd);
   return ok;
 }
 

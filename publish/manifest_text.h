@@ -3,12 +3,12 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
-#include <set>
 #include <string>
 #include <vector>
 
-struct ManifestLine {
+// One line the publisher writes. (The client's ManifestLine, update/manifest_directive.h, is what
+// a line says when read.)
+struct PublishedLine {
   enum Kind { Delete, File, Unpack, Include } kind;
   std::string name;
   std::uint32_t number = 0;  // File only
@@ -19,10 +19,11 @@ struct ManifestLine {
 // ended by "\n" (the client reads the manifest in text mode and drops any "\r"). Names are
 // CP1250 and already checked.
 // prologue, when given, comes before everything else (lines ending in "\n").
-std::string ManifestText(const std::string& fileName, const std::vector<ManifestLine>& lines,
+std::string ManifestText(const std::string& fileName, const std::vector<PublishedLine>& lines,
                          const std::string& prologue = std::string());
 
-// The lines of a manifest as the client reads them: leading white space, everything from the
-// first "#" and trailing white space removed, then matched as "file: %u %s",
-// "include common: %s", "delete absolete: %s" and "unpack: %s". Other lines are skipped.
-std::vector<ManifestLine> ReadManifestLines(const std::string& text);
+// The "file:", "include common:", "delete absolete:" and "unpack:" lines of a manifest, read
+// with the client's own line rules (PrepareManifestLine, ParseManifestLine), so the publisher
+// sees the numbers and names the players' clients saw. Other lines are skipped; comments are not
+// kept.
+std::vector<PublishedLine> ReadManifestLines(const std::string& text);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "update/manifest_line.h"
 #include "update/safe_name.h"
 
 namespace {
@@ -24,13 +25,11 @@ std::string StepProblem(std::string_view step) {
 
 }  // namespace
 
-bool IsManifestBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 std::string NameProblem(std::string_view name) {
   if (name.empty()) return "is empty";
   for (char c : name) {
     const auto b = static_cast<unsigned char>(c);
-    if (IsManifestBlank(c))
+    if (IsManifestWhiteSpace(c))
       return "holds a blank or other white space, which ends a name in the manifest";
     if (c == '#') return "holds \"#\", which starts a comment in the manifest";
     if (b < 0x20 || b == 0x7F) {

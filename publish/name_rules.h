@@ -18,6 +18,3 @@ inline constexpr std::size_t kDefaultRootLength = 47;
 // Why name cannot be published (a sentence fragment such as `holds "#", which starts a comment
 // in the manifest`), or empty when it can. Checks characters and steps only, not lengths.
 std::string NameProblem(std::string_view name);
-
-// True for the bytes the manifest language reads as white space (a name ends at any of them).
-bool IsManifestBlank(char c);

@@ -1,6 +1,5 @@
 #include "publish/publisher.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -14,11 +13,10 @@
 #include <memory>
 #include <set>
 
-#include "publish/cp1250.h"
 #include "publish/file_io.h"
 #include "publish/gzip_stream.h"
-#include "publish/manifest_text.h"
 #include "publish/pack_writer.h"
+#include "publish/publication_steps.h"
 #include "publish/sha256.h"
 #include "publish/signing.h"
 #include "publish/state.h"
@@ -40,6 +38,12 @@ bool LstatOutput(const std::string& path, OutputRecord& record) {
   return true;
 }
 
+OutputKind KindOf(const std::string& path) {
+  struct stat info;
+  if (::lstat(path.c_str(), &info) != 0) return OutputKind::Missing;
+  return S_ISDIR(info.st_mode) ? OutputKind::Folder : OutputKind::Other;
+}
+
 std::string RealPath(const std::string& path) {
   char resolved[PATH_MAX];
   return ::realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
@@ -49,33 +53,41 @@ bool Inside(const std::string& inner, const std::string& outer) {
   return inner == outer || inner.compare(0, outer.size() + 1, outer + "/") == 0;
 }
 
-// Every regular file below folder, as paths relative to it.
-void ListFiles(const std::string& folder, const std::string& relative, std::vector<std::string>& files) {
-  DIR* dir = opendir((folder + "/" + relative).c_str());
-  if (!dir) return;
-  while (const dirent* entry = readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    struct stat info;
-    const std::string child = relative.empty() ? name : relative + "/" + name;
-    if (::lstat((folder + "/" + child).c_str(), &info) != 0) continue;
-    if (S_ISDIR(info.st_mode))
-      ListFiles(folder, child, files);
-    else
-      files.push_back(child);
+// The staging folder: every file is written there first and renamed into place, so the mirrors
+// never serve a half-written one. It goes, with what is left in it, when the run ends.
+class CStagingFolder {
+ public:
+  CStagingFolder() = default;
+  ~CStagingFolder() {
+    if (!m_path.empty()) Remove(m_path);
   }
-  closedir(dir);
-}
+  CStagingFolder(const CStagingFolder&) = delete;
+  CStagingFolder& operator=(const CStagingFolder&) = delete;
 
-// The identity of a pack's input: its entries' names, sizes and content digests in order.
-std::string EntryListDigest(const std::vector<std::pair<std::string, std::string>>& entries) {
-  CSha256 digest;
-  for (const auto& [name, sha] : entries) {
-    const std::string line = name + " " + sha + "\n";
-    digest.Update(line.data(), line.size());
+  // Removes what a run that was killed left at path and creates the folder anew; false (errno
+  // set) when it cannot be created.
+  bool Create(const std::string& path) {
+    Remove(path);
+    if (::mkdir(path.c_str(), 0755) != 0) return false;
+    m_path = path;
+    return true;
   }
-  return CSha256::ToHex(digest.Finish());
-}
+  // A path in the folder no file has had yet.
+  std::string NewName() { return m_path + "/" + std::to_string(m_count++); }
+
+ private:
+  // The folder holds only files.
+  static void Remove(const std::string& path) {
+    std::vector<std::string> files;
+    std::string error;
+    if (ListFolder(path, files, error))
+      for (const std::string& file : files) ::unlink((path + "/" + file).c_str());
+    ::rmdir(path.c_str());
+  }
+
+  std::string m_path;
+  std::size_t m_count = 0;
+};
 
 // Turns the bytes a player must end up with into the staged plain file and, when the client
 // asks for one, the staged ".comp" variant.
@@ -164,32 +176,17 @@ class CServedFileWriter {
   std::unique_ptr<CGzipWriter> m_plainGzip, m_variantGzip;
 };
 
-struct UnitWork {
-  bool produce = false;
-  bool staged = false;     // new files for the mirrors wait in the staging folder
-  std::string input;       // SHA-256 of what the unit is made of
-  std::string content;     // SHA-256 of the bytes a player ends up with
-  std::uint64_t contentSize = 0;  // and their number
-  std::uint32_t number = 0;
-  std::string plainTemp, variantTemp;
-};
-
 class CPublication {
  public:
   CPublication(const PublishOptions& options, PublishSummary& summary, std::vector<std::string>& problems)
       : m_options(options), m_summary(summary), m_problems(problems) {}
-
-  ~CPublication() {
-    if (!m_staging.empty()) RemoveStaging();
-    if (m_lock >= 0) ::close(m_lock);
-  }
 
   int Run() {
     m_startNs = NowNs();
     if (!LoadSigningKey() || !CheckFolders() || !Lock() || !ReadInputs() || !LoadState() || !CheckFormerFolders() || !Decide() ||
         !CheckOutputPaths() || !Produce())
       return 1;
-    AssignNumbers();
+    m_serial = AssignNumbers(m_plan, m_old, m_options.starterVersion, m_work, m_summary.renumbered);
     return Commit() ? 0 : 1;
   }
 
@@ -207,24 +204,6 @@ class CPublication {
   }
   bool Signing() const { return m_signingKey.Loaded(); }
 
-  // The bytes a player ends up with for a unit, counted from its sources: what the served file
-  // unwraps to (a pack's leading byte and entry headers included).
-  std::uint64_t ContentSizeOf(const Unit& unit) const {
-    if (unit.kind == UnitKind::Pack) {
-      std::uint64_t size = 1;
-      for (int entry : unit.entries) {
-        const SourceFile& source = m_sources[entry];
-        size += PackEntryHeader(source.name, static_cast<std::uint32_t>(source.stamp.size)).size() + source.stamp.size;
-      }
-      return size;
-    }
-    if (unit.source >= 0) return m_sources[unit.source].stamp.size;
-    return GeneratedContent().size();
-  }
-
-  static std::string DigestComment(const std::string& sha256Hex, std::uint64_t size) {
-    return "sha256=" + sha256Hex + " size=" + std::to_string(size);
-  }
   std::string Out(const std::string& name) const { return m_out + "/" + name; }
 
   bool CheckFolders() {
@@ -246,10 +225,10 @@ class CPublication {
 
   bool Lock() {
     const std::string path = Out(kLockFileName);
-    m_lock = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (m_lock < 0 || ::flock(m_lock, LOCK_EX | LOCK_NB) != 0) {
-      Problem(m_options.outputFolder, m_lock < 0 ? "cannot be locked: " + ErrnoText(errno)
-                                                 : "another publish is writing into this folder");
+    m_lock.reset(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    if (!m_lock || ::flock(m_lock.get(), LOCK_EX | LOCK_NB) != 0) {
+      Problem(m_options.outputFolder, !m_lock ? "cannot be locked: " + ErrnoText(errno)
+                                              : "another publish is writing into this folder");
       return false;
     }
     return true;
@@ -294,60 +273,18 @@ class CPublication {
   // for other bytes: it continues above every number of the manifests on the mirrors, so every
   // file is fetched once more, and it keeps their "delete absolete:" lines.
   void RecoverFromManifests() {
-    std::set<std::string> seen;
-    std::vector<std::string> pending{m_plan.manifests[0].name};
-    const std::string starterFile = StarterVersionFile(m_options.starter);
-    while (!pending.empty()) {
-      const std::string name = pending.back();
-      pending.pop_back();
-      std::string text;
-      if (!seen.insert(name).second || !ReadWholeFile(Out(name + ".cfg"), text)) continue;
-      for (const ManifestLine& line : ReadManifestLines(text)) {
-        if (line.kind == ManifestLine::Include) pending.push_back(line.name);
-        if (line.kind == ManifestLine::Delete) m_old.gone.insert(line.name);
-        if (line.kind != ManifestLine::File) continue;
-        m_old.numbers[line.name] = {line.number, "", ""};
-        if (line.name != starterFile && line.number > m_old.serial) m_old.serial = line.number;
-      }
-    }
+    RecoverStateFromManifests(m_plan.manifests[0].name, StarterVersionFile(m_options.starter),
+                              [&](const std::string& file, std::string& text) { return ReadWholeFile(Out(file), text); },
+                              m_old);
     if (!m_old.numbers.empty())
       m_summary.warnings.push_back(std::string(kStateFileName) + " is missing in " + m_options.outputFolder +
                                    ": numbering continues above " + std::to_string(m_old.serial) +
                                    ", so players fetch every file once more");
   }
 
-  // A player who got a/b keeps the folder a after "delete absolete: a/b" (the manifest cannot
-  // remove folders), and the client cannot write a file a over it: every update would fail.
   bool CheckFormerFolders() {
-    std::map<std::string, std::string> folders;  // folded folder name -> an earlier file inside it
-    auto addFoldersOf = [&](const std::string& name) {
-      for (std::size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1))
-        folders.emplace(FoldCp1250Case(name.substr(0, slash)), name);
-    };
-    for (const auto& [name, record] : m_old.numbers) addFoldersOf(name);
-    for (const auto& [name, record] : m_old.hashes) addFoldersOf(name);
-    for (const std::string& name : m_old.gone) addFoldersOf(name);
-    auto check = [&](const std::string& name, const std::string& shown) {
-      const auto folder = folders.find(FoldCp1250Case(name));
-      if (folder != folders.end())
-        Problem(shown, "players have a folder of this name since " + folder->second +
-                           " was published, and the manifest cannot remove folders");
-    };
-    for (const Unit& unit : m_plan.units) {
-      check(unit.name, unit.source >= 0 ? m_sources[unit.source].relative : unit.name);
-      for (int entry : unit.entries) check(m_sources[entry].name, m_sources[entry].relative);
-    }
+    ::CheckFormerFolders(m_plan, m_sources, m_old, m_problems);
     return m_problems.empty();
-  }
-
-  // The digest of a source when its stamp vouches for an earlier hash, else empty.
-  std::string KnownHash(const SourceFile& source) const {
-    if (m_options.rehash) return {};
-    const auto record = m_old.hashes.find(source.name);
-    if (record == m_old.hashes.end() || record->second.stamp.mtimeNs == 0 ||
-        record->second.stamp != source.stamp)
-      return {};
-    return record->second.sha256;
   }
 
   bool OutputIntact(const std::string& name) const {
@@ -362,73 +299,15 @@ class CPublication {
     return OutputIntact(unit.name) && (!unit.hasVariant || OutputIntact(unit.name + kVariantSuffix));
   }
 
-  // The launcher's new-version file when the game folder has none: the client only compares the
-  // line's number with its installed version, and the file says the same number.
-  std::string GeneratedContent() const {
-    return std::to_string(m_options.starterVersion) + "\n";
-  }
-
   bool Decide() {
-    m_work.resize(m_plan.units.size());
-    for (std::size_t i = 0; i < m_plan.units.size(); ++i) {
-      const Unit& unit = m_plan.units[i];
-      UnitWork& work = m_work[i];
-      if (unit.kind == UnitKind::Pack) {
-        std::vector<std::pair<std::string, std::string>> entries;
-        for (int entry : unit.entries) entries.emplace_back(m_sources[entry].name, KnownHash(m_sources[entry]));
-        bool allKnown = true;
-        for (const auto& entry : entries) allKnown = allKnown && !entry.second.empty();
-        if (allKnown) work.input = EntryListDigest(entries);
-      } else if (unit.source >= 0) {
-        work.input = KnownHash(m_sources[unit.source]);
-      } else {
-        work.input = CSha256::Hex(GeneratedContent());
-      }
-      const auto record = m_old.numbers.find(unit.name);
-      const bool same = !work.input.empty() && record != m_old.numbers.end() && record->second.input == work.input;
-      if (same && UnitIntact(unit)) {
-        work.content = record->second.content;
-        work.contentSize = ContentSizeOf(unit);
-      } else {
-        work.produce = true;
-        if (unit.kind == UnitKind::Pack)
-          for (int entry : unit.entries) m_bytesTotal += m_sources[entry].stamp.size;
-        else if (unit.source >= 0)
-          m_bytesTotal += m_sources[unit.source].stamp.size;
-        ++m_filesTotal;
-      }
-    }
+    DecideWork(m_plan, m_sources, m_old, m_options.rehash, m_options.starterVersion,
+               [&](const Unit& unit) { return UnitIntact(unit); }, m_work, m_bytesTotal, m_filesTotal);
     return true;
   }
 
-  bool OwnedStale(const std::string& name) const {
-    return m_old.outputs.count(name) != 0 || m_old.manifests.count(name) != 0;
-  }
-
-  // A file must not find a folder where it goes, nor a file where its folders go unless that is
-  // a file this publisher wrote and no longer serves.
   bool CheckOutputPaths() {
-    std::set<std::string> served;
-    for (const Unit& unit : m_plan.units) {
-      served.insert(unit.name);
-      if (unit.hasVariant) served.insert(unit.name + kVariantSuffix);
-    }
-    for (const ManifestPlan& manifest : m_plan.manifests) served.insert(manifest.name + ".cfg");
-    std::set<std::string> checked;
-    for (const std::string& name : served) {
-      for (std::size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1)) {
-        const std::string folder = name.substr(0, slash);
-        struct stat info;
-        if (!checked.insert(folder).second || ::lstat(Out(folder).c_str(), &info) != 0 || S_ISDIR(info.st_mode))
-          continue;
-        if (OwnedStale(folder) && !served.count(folder))
-          m_inTheWay.push_back(folder);
-        else
-          Problem(Out(folder), "is a file where " + name + " needs a folder");
-      }
-      struct stat info;
-      if (::lstat(Out(name).c_str(), &info) == 0 && S_ISDIR(info.st_mode)) Problem(Out(name), "is a folder");
-    }
+    ::CheckOutputPaths(m_plan, m_old, m_out, [&](const std::string& name) { return KindOf(Out(name)); }, m_inTheWay,
+                       m_problems);
     return m_problems.empty();
   }
 
@@ -471,14 +350,9 @@ class CPublication {
   }
 
   bool Produce() {
-    m_staging = m_out + "/" + kStagingFolderName;
-    std::vector<std::string> leftovers;
-    ListFiles(m_staging, "", leftovers);  // a run that was killed leaves its staging folder
-    for (const std::string& file : leftovers) ::unlink((m_staging + "/" + file).c_str());
-    ::rmdir(m_staging.c_str());
-    if (::mkdir(m_staging.c_str(), 0755) != 0) {
-      Problem(m_staging, "cannot be created: " + ErrnoText(errno));
-      m_staging.clear();
+    const std::string staging = Out(kStagingFolderName);
+    if (!m_staging.Create(staging)) {
+      Problem(staging, "cannot be created: " + ErrnoText(errno));
       return false;
     }
     for (std::size_t i = 0; i < m_plan.units.size(); ++i) {
@@ -489,8 +363,8 @@ class CPublication {
   }
 
   bool ProduceUnit(const Unit& unit, UnitWork& work) {
-    work.plainTemp = m_staging + "/" + std::to_string(m_tempCount++);
-    if (unit.hasVariant) work.variantTemp = m_staging + "/" + std::to_string(m_tempCount++);
+    work.plainTemp = m_staging.NewName();
+    if (unit.hasVariant) work.variantTemp = m_staging.NewName();
     work.staged = true;
     CServedFileWriter writer(work.plainTemp, work.variantTemp);
     auto consume = [&](const unsigned char* data, std::size_t size) { return writer.Consume(data, size); };
@@ -510,7 +384,7 @@ class CPublication {
     } else if (unit.source >= 0) {
       ok = ReadSource(m_sources[unit.source], consume, work.input);
     } else {
-      const std::string text = GeneratedContent();
+      const std::string text = GeneratedStarterVersion(m_options.starterVersion);
       ok = consume(reinterpret_cast<const unsigned char*>(text.data()), text.size());
     }
     ++m_filesDone;
@@ -535,55 +409,13 @@ class CPublication {
     return true;
   }
 
-  void AssignNumbers() {
-    m_serial = m_old.serial;
-    bool anyNew = false;
-    for (std::size_t i = 0; i < m_plan.units.size(); ++i) {
-      const Unit& unit = m_plan.units[i];
-      const auto record = m_old.numbers.find(unit.name);
-      if (unit.kind == UnitKind::StarterVersion) {
-        m_work[i].number = m_options.starterVersion;
-      } else if (record != m_old.numbers.end() && record->second.content == m_work[i].content) {
-        m_work[i].number = record->second.number;
-      } else {
-        anyNew = true;
-        m_work[i].number = m_old.serial + 1;
-        ++m_summary.renumbered;
-      }
-    }
-    // A name that comes back after it was deleted gets a number above all it ever had, so no
-    // player's history can hold its line already.
-    if (anyNew) m_serial = m_old.serial + 1;
-  }
-
-  // texts: the manifests below this one, already made (signed lines carry their digests).
-  std::vector<ManifestLine> LinesOf(int manifest, const std::vector<std::string>& deletes,
-                                    const std::vector<std::string>& texts) const {
-    std::vector<ManifestLine> lines;
-    // Deletions first: a file renamed only in case is deleted before its new name arrives.
-    if (manifest == 0)
-      for (const std::string& name : deletes) lines.push_back({ManifestLine::Delete, name, 0, {}});
-    for (std::size_t i = 0; i < m_plan.units.size(); ++i) {
-      const Unit& unit = m_plan.units[i];
-      if (unit.manifest != manifest) continue;
-      lines.push_back({ManifestLine::File, unit.name, m_work[i].number,
-                       Signing() ? DigestComment(m_work[i].content, m_work[i].contentSize) : std::string()});
-      // The client fetches the pack by its line, unpacks it into the game folder and deletes it.
-      if (unit.kind == UnitKind::Pack) lines.push_back({ManifestLine::Unpack, unit.name, 0, {}});
-    }
-    for (int include : m_plan.manifests[manifest].includes)
-      lines.push_back({ManifestLine::Include, m_plan.manifests[include].name, 0,
-                       Signing() ? DigestComment(CSha256::Hex(texts[include]), texts[include].size()) : std::string()});
-    return lines;
-  }
-
   // What a signed top manifest says before its lines: the serial, which the launcher refuses to
   // see go down, and, when this publication carries the launcher, its digest, against which the
   // installer checks a launcher it has to download.
   std::string SignedPrologue() const {
     std::string prologue = PublicationLineText(m_serial) + "\n";
     if (!m_options.launcherFile.empty())
-      prologue += "# launcher " + LauncherName() + " " + DigestComment(CSha256::Hex(m_launcher), m_launcher.size()) + "\n";
+      prologue += "# launcher " + LauncherName() + " " + DigestCommentText(CSha256::Hex(m_launcher), m_launcher.size()) + "\n";
     return prologue;
   }
 
@@ -619,7 +451,7 @@ class CPublication {
   }
 
   bool WriteStaged(const std::string& bytes, const std::string& target) {
-    const std::string temp = m_staging + "/" + std::to_string(m_tempCount++);
+    const std::string temp = m_staging.NewName();
     CFileSink sink;
     std::string error;
     if (!sink.Create(temp, error) || !sink.Write(bytes.data(), bytes.size()) || !sink.Close(true, error) ||
@@ -652,19 +484,71 @@ class CPublication {
     RemoveEmptyFolders(name);
   }
 
+  // Puts the publication on the mirrors. The order is what keeps a player safe when the run dies
+  // at any point, and it lives here only:
+  //  1. the served files, under names no manifest on the mirrors gives them yet (a name that
+  //     stays keeps its bytes until its new file is renamed over it, whole);
+  //  2. the state, so a next run knows every number handed out and never hands one out twice for
+  //     other bytes, even if this run dies before the manifests;
+  //  3. the launcher, before a manifest names its digest;
+  //  4. the manifests, included ones before the one naming them and the top manifest last, so no
+  //     manifest names one that is not there yet (with its signature right after it);
+  //  5. only then the files of earlier publications, when no manifest names them any more.
   bool Commit() {
-    PublishState state;
-    state.serial = m_serial;
-    std::set<std::string> servedNames;
-    for (const Unit& unit : m_plan.units) {
-      servedNames.insert(unit.name);
-      if (unit.hasVariant) servedNames.insert(unit.name + kVariantSuffix);
-    }
-
     // Files of an earlier publication that stand where this one needs folders. Players holding
     // the old manifest may miss them for a moment.
     for (const std::string& file : m_inTheWay) RemoveOutput(file);
+    PublishState state;
+    if (!PlaceServedFiles(state)) return false;
 
+    state.serial = m_serial;
+    for (const SourceFile& source : m_sources) {
+      const auto fresh = m_newHashes.find(source.name);
+      if (fresh != m_newHashes.end())
+        state.hashes[source.name] = fresh->second;
+      else if (m_old.hashes.count(source.name))
+        state.hashes[source.name] = m_old.hashes.at(source.name);
+    }
+    std::vector<std::string> deletes;
+    GoneNames(m_plan, m_sources, m_old, state.gone, deletes);
+    m_summary.deleteLines = deletes.size();
+    for (const ManifestPlan& manifest : m_plan.manifests) state.manifests.insert(manifest.name + ".cfg");
+    if (!WriteIfChanged(FormatState(state), kStateFileName)) return false;
+
+    if (!PlaceLauncher()) return false;
+
+    const std::vector<std::string> texts =
+        ManifestTexts(m_plan, m_work, deletes, Signing(), Signing() ? SignedPrologue() : std::string());
+    for (std::size_t m = texts.size(); m-- > 0;) {
+      const std::string fileName = m_plan.manifests[m].name + ".cfg";
+      bool written = false;
+      if (!WriteIfChanged(texts[m], fileName, &written)) return false;
+      if (written) ++m_summary.manifestsWritten;
+      // The signature follows its manifest at once; until then the launchers refuse the pair,
+      // which is no worse than an unreachable mirror.
+      if (m == 0 && Signing() && !WriteSignature(fileName, texts[m])) return false;
+    }
+    // An unsigned publication leaves no signature of an earlier signed one beside its manifest.
+    if (!Signing()) ::unlink(Out(m_plan.manifests[0].name + ".cfg" + kSignatureSuffix).c_str());
+
+    std::set<std::string> served;
+    for (const Unit& unit : m_plan.units) {
+      served.insert(unit.name);
+      if (unit.hasVariant) served.insert(unit.name + kVariantSuffix);
+    }
+    for (const auto& [name, record] : m_old.outputs)
+      if (!served.count(name)) RemoveOutput(name);
+    for (const std::string& name : m_old.manifests)
+      if (!state.manifests.count(name)) RemoveOutput(name);
+
+    m_summary.units = m_plan.units.size();
+    m_summary.serial = m_serial;
+    return true;
+  }
+
+  // Step 1 of Commit: the staged files go into place; state gets every unit's number and the
+  // records of the files served for it.
+  bool PlaceServedFiles(PublishState& state) {
     for (std::size_t i = 0; i < m_plan.units.size(); ++i) {
       const Unit& unit = m_plan.units[i];
       const UnitWork& work = m_work[i];
@@ -682,87 +566,24 @@ class CPublication {
       }
       state.numbers[unit.name] = {work.number, work.content, work.input};
     }
-
-    for (const SourceFile& source : m_sources) {
-      const auto fresh = m_newHashes.find(source.name);
-      if (fresh != m_newHashes.end())
-        state.hashes[source.name] = fresh->second;
-      else if (m_old.hashes.count(source.name))
-        state.hashes[source.name] = m_old.hashes.at(source.name);
-    }
-
-    // Every name players were ever given and no longer get.
-    std::set<std::string> current;
-    for (const Unit& unit : m_plan.units) current.insert(unit.name);
-    for (const SourceFile& source : m_sources) current.insert(source.name);
-    state.gone = m_old.gone;
-    for (const auto& [name, record] : m_old.numbers) state.gone.insert(name);
-    for (const auto& [name, record] : m_old.hashes) state.gone.insert(name);
-    std::vector<std::string> deletes;
-    for (auto it = state.gone.begin(); it != state.gone.end();) {
-      if (current.count(*it)) {
-        it = state.gone.erase(it);
-        continue;
-      }
-      // Windows would delete the file that now has this name in another case.
-      if (!m_plan.playerFiles.count(FoldCp1250Case(*it))) deletes.push_back(*it);
-      ++it;
-    }
-    m_summary.deleteLines = deletes.size();
-
-    for (const ManifestPlan& manifest : m_plan.manifests) state.manifests.insert(manifest.name + ".cfg");
-
-    // The state goes first: if the run dies before the manifests, the next run still knows
-    // every number handed out, and never hands one out twice for other bytes.
-    const std::string stateText = FormatState(state);
-    std::string existing;
-    if (!(ReadWholeFile(Out(kStateFileName), existing) && existing == stateText) &&
-        !WriteStaged(stateText, Out(kStateFileName)))
-      return false;
-
-    if (!PlaceLauncher()) return false;
-
-    // Included manifests before the one that names them, the top manifest last.
-    std::vector<std::string> texts(m_plan.manifests.size());
-    for (std::size_t m = m_plan.manifests.size(); m-- > 0;) {
-      const std::string fileName = m_plan.manifests[m].name + ".cfg";
-      texts[m] = ManifestText(fileName, LinesOf(static_cast<int>(m), deletes, texts),
-                              Signing() && m == 0 ? SignedPrologue() : std::string());
-      const std::string& text = texts[m];
-      if (!(ReadWholeFile(Out(fileName), existing) && existing == text)) {
-        if (!WriteStaged(text, Out(fileName))) return false;
-        ++m_summary.manifestsWritten;
-      }
-      // The signature follows its manifest at once; until then the launchers refuse the pair,
-      // which is no worse than an unreachable mirror.
-      if (m == 0 && Signing() && !WriteSignature(fileName, text)) return false;
-    }
-    // An unsigned publication leaves no signature of an earlier signed one beside its manifest.
-    if (!Signing()) ::unlink(Out(m_plan.manifests[0].name + ".cfg" + kSignatureSuffix).c_str());
-
-    // Only now, with no manifest naming them, the files of earlier publications go.
-    for (const auto& [name, record] : m_old.outputs)
-      if (!servedNames.count(name)) RemoveOutput(name);
-    for (const std::string& name : m_old.manifests)
-      if (!state.manifests.count(name)) RemoveOutput(name);
-
-    m_summary.units = m_plan.units.size();
-    m_summary.serial = m_serial;
     return true;
   }
 
-  void RemoveStaging() {
-    std::vector<std::string> files;
-    ListFiles(m_staging, "", files);
-    for (const std::string& file : files) ::unlink((m_staging + "/" + file).c_str());
-    ::rmdir(m_staging.c_str());
+  // Writes bytes as output/name unless the file holds them already.
+  bool WriteIfChanged(const std::string& bytes, const std::string& name, bool* written = nullptr) {
+    std::string existing;
+    if (ReadWholeFile(Out(name), existing) && existing == bytes) return true;
+    if (!WriteStaged(bytes, Out(name))) return false;
+    if (written) *written = true;
+    return true;
   }
 
   const PublishOptions& m_options;
   PublishSummary& m_summary;
   std::vector<std::string>& m_problems;
-  std::string m_out, m_staging;
-  int m_lock = -1;
+  std::string m_out;
+  UniqueFd m_lock;  // held (flock) for the whole run
+  CStagingFolder m_staging;  // after m_lock: it goes while the lock is still held
   std::int64_t m_startNs = 0;
   std::vector<SourceFile> m_sources;
   Plan m_plan;
@@ -772,7 +593,6 @@ class CPublication {
   std::vector<std::string> m_inTheWay;
   std::uint64_t m_bytesDone = 0, m_bytesTotal = 0;
   std::size_t m_filesDone = 0, m_filesTotal = 0;
-  std::size_t m_tempCount = 0;
   std::uint32_t m_serial = 0;
   CSigningKey m_signingKey;
   std::string m_launcher;  // the bytes of --launcher

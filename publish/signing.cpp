@@ -50,19 +50,19 @@ std::string PublicPointHex(EVP_PKEY* key) {
 
 // Creates path exclusively with mode and writes text; false (nothing left behind) on any failure.
 bool WriteNewFile(const std::string& path, mode_t mode, const std::string& text, std::string& error) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-  if (fd < 0) {
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+  if (!fd) {
     error = path + (errno == EEXIST ? ": exists; a key is never overwritten" : ": cannot be created: " + ErrnoText(errno));
     return false;
   }
-  bool ok = ::fchmod(fd, mode) == 0;
+  bool ok = ::fchmod(fd.get(), mode) == 0;
   for (std::size_t at = 0; ok && at < text.size();) {
-    const ssize_t wrote = ::write(fd, text.data() + at, text.size() - at);
+    const ssize_t wrote = ::write(fd.get(), text.data() + at, text.size() - at);
     ok = wrote > 0;
     if (ok) at += static_cast<std::size_t>(wrote);
   }
-  ok = ::fsync(fd) == 0 && ok;
-  ok = ::close(fd) == 0 && ok;
+  ok = ::fsync(fd.get()) == 0 && ok;
+  ok = ::close(fd.release()) == 0 && ok;
   if (!ok) {
     error = path + ": cannot be written: " + ErrnoText(errno);
     ::unlink(path.c_str());

@@ -1,6 +1,5 @@
 #include "publish/source_tree.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <utility>
 
 #include "publish/cp1250.h"
+#include "publish/file_io.h"
 #include "publish/name_rules.h"
 
 namespace {
@@ -38,16 +38,8 @@ class CScanner {
       return;
     }
     std::vector<std::string> children;
-    if (DIR* folder = opendir(path.c_str())) {
-      while (const dirent* entry = readdir(folder)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-          children.emplace_back(entry->d_name);
-      }
-      closedir(folder);
-    } else {
-      Problem(relative, std::string("cannot be read: ") + std::strerror(errno));
-    }
-    std::sort(children.begin(), children.end());
+    std::string error;
+    if (!ListFolder(path, children, error)) Problem(relative, error);
     for (const std::string& child : children) Child(path + "/" + child, relative + child);
     m_onPath.erase(id);
   }

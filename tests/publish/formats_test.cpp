@@ -45,10 +45,10 @@ TEST(GzipWriter, FixedHeaderTrailerAndBytesIndependentOfPieces) {
 }
 
 TEST(ManifestText, WritesLinesAndReadsThemBackAsTheClientDoes) {
-  const std::vector<ManifestLine> lines{{ManifestLine::Delete, "old.txt", 0},
-                                        {ManifestLine::File, "a.pack", 4294967295u},
-                                        {ManifestLine::Unpack, "a.pack", 0},
-                                        {ManifestLine::Include, "sub", 0}};
+  const std::vector<PublishedLine> lines{{PublishedLine::Delete, "old.txt", 0},
+                                         {PublishedLine::File, "a.pack", 4294967295u},
+                                         {PublishedLine::Unpack, "a.pack", 0},
+                                         {PublishedLine::Include, "sub", 0}};
   const std::string text = ManifestText("m.cfg", lines);
   EXPECT_EQ(text,
             "# m.cfg: written by publish; edits here are lost at the next publication\n"
@@ -56,9 +56,11 @@ TEST(ManifestText, WritesLinesAndReadsThemBackAsTheClientDoes) {
             "file: 4294967295 a.pack\n"
             "unpack: a.pack\n"
             "include common: sub\n");
+  using namespace std::string_literals;
   const auto read = ReadManifestLines(text + "  file:   7 spaced.txt  # note\r\nif ext defined lang_pl\nfile: x y\n"
-                                             "file: 4294967296 too.big\nendif\nfile: 8 hashed.txt#note\n");
-  ASSERT_EQ(read.size(), 6u);
+                                             "file: 4294967296 too.big\nendif\nfile: 8 hashed.txt#note\n"
+                                             "file: 9 cut\0after.txt\nfile: 10 last.txt"s);
+  ASSERT_EQ(read.size(), 9u);
   for (std::size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(read[i].kind, lines[i].kind);
     EXPECT_EQ(read[i].name, lines[i].name);
@@ -66,9 +68,17 @@ TEST(ManifestText, WritesLinesAndReadsThemBackAsTheClientDoes) {
   }
   EXPECT_EQ(read[4].name, "spaced.txt");
   EXPECT_EQ(read[4].number, 7u);
+  // A number past 32 bits saturates, as the client's strtoul reads it: a player holds this line
+  // with the highest number there is.
+  EXPECT_EQ(read[5].name, "too.big");
+  EXPECT_EQ(read[5].number, 4294967295u);
   // A "#" glued to the name starts the comment, as the client reads it.
-  EXPECT_EQ(read[5].name, "hashed.txt");
-  EXPECT_EQ(read[5].number, 8u);
+  EXPECT_EQ(read[6].name, "hashed.txt");
+  EXPECT_EQ(read[6].number, 8u);
+  // A zero byte ends the line; a last line without its line end is still a line.
+  EXPECT_EQ(read[7].name, "cut");
+  EXPECT_EQ(read[8].name, "last.txt");
+  EXPECT_EQ(read[8].number, 10u);
 }
 
 TEST(State, RoundTripsEveryRecord) {

@@ -1,6 +1,5 @@
 #include "tests/publish/publish_fixture.h"
 
-#include <dirent.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -16,11 +15,10 @@ namespace {
 
 void Walk(const std::string& folder, const std::string& relative,
           const std::function<void(const std::string&, const std::string&)>& visit) {
-  DIR* dir = opendir((folder + relative).c_str());
-  if (!dir) return;
-  while (const dirent* entry = readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
+  std::vector<std::string> names;
+  std::string error;
+  if (!ListFolder(folder + relative, names, error)) return;
+  for (const std::string& name : names) {
     const std::string child = relative + name;
     struct stat info;
     lstat((folder + child).c_str(), &info);
@@ -29,7 +27,6 @@ void Walk(const std::string& folder, const std::string& relative,
     else
       visit(child, folder + child);
   }
-  closedir(dir);
 }
 
 }  // namespace

@@ -26,15 +26,16 @@ bool CSkinProbe::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     case kEnd:
         EndDialog(IDOK);
         return true;
-    case WM_ERASEBKGND:
-        if (!m_nBackground) break;
-        result = PaintStretchedBitmap(m_hWnd, reinterpret_cast<HDC>(wp), m_nBackground, m_nBackgroundWidth,
-                                      m_nBackgroundHeight);
-        return true;
     default:
         break;
     }
     return CDialog::OnMessage(msg, wp, lp, result);
+}
+
+bool CSkinProbe::OnEraseBackground(HDC dc) {
+    if (!m_nBackground) return false;
+    PaintStretchedBitmap(m_hWnd, dc, m_nBackground, m_nBackgroundWidth, m_nBackgroundHeight);
+    return true;
 }
 
 ProbeSession::ProbeSession(std::function<void(CSkinProbe&)> prepare) {
@@ -42,7 +43,7 @@ ProbeSession::ProbeSession(std::function<void(CSkinProbe&)> prepare) {
         if (prepare) prepare(probe_);
         probe_.DoModal();
     });
-    for (int i = 0; i < 250 && !(window_ = probe_.m_hWnd); ++i) ::Sleep(20);
+    for (int i = 0; i < 250 && !(window_ = probe_.GetSafeHwnd()); ++i) ::Sleep(20);
     // Give the first paint time to finish.
     for (int i = 0; i < 50 && window_ && !::IsWindowVisible(window_); ++i) ::Sleep(20);
     ::Sleep(100);

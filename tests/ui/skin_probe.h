@@ -28,6 +28,7 @@ public:
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+    bool OnEraseBackground(HDC dc) override;
 };
 
 // Runs a CSkinProbe for its own lifetime; the dialog's controls are attached when it is built.

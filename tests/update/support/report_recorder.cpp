@@ -21,12 +21,12 @@ ReportRecorder::ReportRecorder() {
     m_hCreated = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
     m_hThread = ::CreateThread(nullptr, 0, &ThreadProc, this, 0, nullptr);
     if (m_hThread) ::WaitForSingleObject(m_hCreated, INFINITE);
-    if (m_window.m_hWnd) Application().m_pMainWnd = &m_window;
+    if (m_window.GetSafeHwnd()) Application().m_pMainWnd = &m_window;
 }
 
 ReportRecorder::~ReportRecorder() {
     if (GetApp() && GetApp()->m_pMainWnd == &m_window) GetApp()->m_pMainWnd = nullptr;
-    if (m_window.m_hWnd) ::PostMessageA(m_window.m_hWnd, WM_CLOSE, 0, 0);
+    if (m_window.GetSafeHwnd()) ::PostMessageA(m_window.GetSafeHwnd(), WM_CLOSE, 0, 0);
     if (m_hThread) {
         ::WaitForSingleObject(m_hThread, INFINITE);
         ::CloseHandle(m_hThread);
@@ -44,7 +44,7 @@ DWORD WINAPI ReportRecorder::ThreadProc(LPVOID parameter) {
     HWND window = ::CreateWindowExA(0, kWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                     ::GetModuleHandleA(nullptr), nullptr);
     if (window) ::SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    self->m_window.m_hWnd = window;
+    self->m_window.Attach(window);
     ::SetEvent(self->m_hCreated);
     if (!window) return 1;
     MSG msg;

@@ -30,7 +30,7 @@ public:
     ReportRecorder(const ReportRecorder&) = delete;
     ReportRecorder& operator=(const ReportRecorder&) = delete;
 
-    bool Ready() const { return m_window.m_hWnd != nullptr; }
+    bool Ready() const { return m_window.GetSafeHwnd() != nullptr; }
 
     // Every report so far, in the order received.
     std::vector<Report> Reports() const;
