@@ -70,7 +70,7 @@ public:
         written = std::fclose(file) == 0 && written;
         return written && std::rename(temp.c_str(), hisPath.c_str()) == 0 ? 0 : -2;
     }
-    void ReplaceFile(const std::string& newPath, const std::string& target) override {
+    void PutFileInPlace(const std::string& newPath, const std::string& target) override {
         std::rename(newPath.c_str(), target.c_str());
     }
     std::uint32_t ReadStarterVersion(const std::string& destFolder, const std::string& starter) override {

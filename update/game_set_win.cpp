@@ -7,8 +7,9 @@
 #include "app/report_channel.h"
 #include "update/cng_win.h"
 #include "update/fetcher.h"
+#include "update/file_replace_win.h"
 #include "update/game_set.h"
-#include "update/history.h"  // after <windows.h>: it takes the name ReplaceFile back from Win32
+#include "update/history.h"
 #include "update/interpreter.h"
 #include "update/manifest_reader.h"
 #include "update/pack_archive.h"
@@ -34,8 +35,8 @@ public:
     int WriteHistory(const std::string& hisPath, const std::vector<std::string>& entries) override {
         return ::WriteHistory(hisPath, entries);
     }
-    void ReplaceFile(const std::string& newPath, const std::string& target) override {
-        ::ReplaceFile(newPath, target);
+    void PutFileInPlace(const std::string& newPath, const std::string& target) override {
+        ::PutFileInPlace(newPath, target);
     }
     std::uint32_t ReadStarterVersion(const std::string& destFolder, const std::string& starter) override {
         return ::ReadStarterVersion(destFolder, starter);
@@ -72,7 +73,7 @@ public:
         bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size() &&
                        std::fflush(file.get()) == 0 && _commit(_fileno(file.get())) == 0;
         written = std::fclose(file.release()) == 0 && written;
-        if (!written || !::ReplaceFile(temp, path)) {
+        if (!written || !::PutFileInPlace(temp, path)) {
             ::DeleteFileA(temp.c_str());
             return false;
         }

@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "app/report_channel.h"
-#include "platform/file_retry.h"
 #include "platform/unique_resource.h"
+#include "update/file_replace_win.h"
 #include "update/history.h"
 
 int WriteHistory(const std::string& hisPath, const std::vector<std::string>& entries) {
@@ -32,14 +32,6 @@ int WriteHistory(const std::string& hisPath, const std::vector<std::string>& ent
     // A history that cannot be replaced must not fail the pass: every start would end on the
     // connection-failure title with the game never started. The cost is only that this pass's
     // files are fetched again next time.
-    if (!ReplaceFile(tempPath, hisPath)) StarterTrace("WriteHistory: " + hisPath + " not replaced");
+    if (!PutFileInPlace(tempPath, hisPath)) StarterTrace("WriteHistory: " + hisPath + " not replaced");
     return 0;
-}
-
-bool ReplaceFile(const std::string& newPath, const std::string& target) {
-    // One rename that replaces the target is a single directory update, where delete-then-rename
-    // has a moment with no file under the target name. Write-through: the caller's next step
-    // (the next pass, or the process ending) may rely on the new name being on the disk. A
-    // scanner that holds either file for a moment is waited for.
-    return ReplaceFileRetrying(newPath, target, MOVEFILE_WRITE_THROUGH);
 }

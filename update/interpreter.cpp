@@ -269,7 +269,7 @@ int ManifestPass::Run(const std::string& manifestName, const FileDigest* expecte
     // Closed before it is renamed: Windows does not rename a file that is open.
     manifest.reset();
 
-    if (result == 0) m_host.ReplaceFile(files.fetched, files.local);
+    if (result == 0) m_host.PutFileInPlace(files.fetched, files.local);
     // Also after a failed line: what was fetched before it is recorded and not fetched again.
     const int written = m_host.WriteHistory(files.history, m_processed.Entries());
     return written != 0 ? written : result;

@@ -52,7 +52,7 @@ public:
     // place (the previous history then stays in force).
     virtual int WriteHistory(const std::string& hisPath, const std::vector<std::string>& entries) = 0;
     // Puts newPath in place of target (delete-then-rename end state); not examined.
-    virtual void ReplaceFile(const std::string& newPath, const std::string& target) = 0;
+    virtual void PutFileInPlace(const std::string& newPath, const std::string& target) = 0;
     // The installed starter's version number (ReadStarterVersion): 0 when there is none.
     virtual std::uint32_t ReadStarterVersion(const std::string& destFolder, const std::string& starter) = 0;
     virtual void Trace(const std::string& line) = 0;

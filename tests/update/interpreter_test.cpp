@@ -172,7 +172,7 @@ public:
         return 0;
     }
 
-    void ReplaceFile(const std::string& newPath, const std::string& target) override {
+    void PutFileInPlace(const std::string& newPath, const std::string& target) override {
         const std::string from = Relative(newPath);
         const std::string to = Relative(target);
         events.push_back("replace " + from + " " + to);

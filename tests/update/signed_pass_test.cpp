@@ -138,7 +138,7 @@ public:
         files[Relative(hisPath)] = text;
         return 0;
     }
-    void ReplaceFile(const std::string& newPath, const std::string& target) override {
+    void PutFileInPlace(const std::string& newPath, const std::string& target) override {
         files[Relative(target)] = files.at(Relative(newPath));
         files.erase(Relative(newPath));
     }
