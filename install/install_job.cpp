@@ -47,7 +47,7 @@ bool PlaceLauncher(const std::string& installer, const std::string& launcher) {
     if (CWnd* window = GetMainWnd()) window->CenterWindow();
     // A signed build takes the download only as the signed top manifest describes it.
     const int fetched = FetchLauncher(launcher, RemoteLauncherName(), std::string(CLIENT_NAME) + GAME_SET_SUFFIX);
-    if (fetched == 0) return true;
+    if (fetched == kLauncherOk) return true;
     const int error = static_cast<int>(::GetLastError());
     ShowMessage(CopyFailureMessage(installer, launcher, error));
     return false;

@@ -32,7 +32,7 @@ public:
     bool LoadHistory(const std::string& hisPath, std::vector<std::string>& entries) override {
         return ::LoadHistory(hisPath, entries);
     }
-    int WriteHistory(const std::string& hisPath, const std::vector<std::string>& entries) override {
+    HistoryWriteResult WriteHistory(const std::string& hisPath, const std::vector<std::string>& entries) override {
         return ::WriteHistory(hisPath, entries);
     }
     void PutFileInPlace(const std::string& newPath, const std::string& target) override {
@@ -111,7 +111,7 @@ int UpdateGameSet(const std::string& destFolder, const std::string& primaryBaseU
         // stops where it was, with neither the manifest replaced nor the history rewritten, so
         // the next run starts from the last complete state.
         StarterTrace("UpdateGameSet: out of memory");
-        return -2;
+        return kPassUnreadable;
     }
 }
 
@@ -124,6 +124,6 @@ int FetchLauncher(const std::string& localPath, const std::string& launcherName,
     try {
         return FetchLauncherWith(host, request, launcherName, localPath);
     } catch (...) {
-        return -1;
+        return kLauncherRefused;
     }
 }

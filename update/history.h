@@ -13,11 +13,19 @@
 // have grown by the lines read before the failure). Any thread.
 bool LoadHistory(const std::string& path, std::vector<std::string>& entries);
 
+// The results of WriteHistory. The pass turns them into its own results (interpreter.h) by name;
+// the numbers are fixed all the same, since tests and traces have always shown them.
+enum HistoryWriteResult : int {
+    kHistoryWritten = 0,      // also when the history could not be put in place (see WriteHistory)
+    kHistoryNotWritten = -2,  // writing the temporary file failed
+    kHistoryNotCreated = -3,  // the temporary file could not be created
+};
+
 // Rewrites the history hisPath: every entry followed by a line break goes in text mode to
 // hisPath + ".tmp", which is flushed to the disk and then put in place with PutFileInPlace
-// (update/file_replace_win.h). Returns -3 when the temporary file cannot be created; -2 when
-// writing it fails (the temporary file is left as far as it was written); otherwise 0, also when
-// the history cannot be replaced (read-only, or held open without delete sharing): the temporary
-// file then stays beside it, the previous history stays in force and the files of this pass are
-// fetched again next time. Built for Windows only (history_win.cpp).
-int WriteHistory(const std::string& hisPath, const std::vector<std::string>& entries);
+// (update/file_replace_win.h). kHistoryNotWritten leaves the temporary file as far as it was
+// written. kHistoryWritten also when the history cannot be replaced (read-only, or held open
+// without delete sharing): the temporary file then stays beside it, the previous history stays in
+// force and the files of this pass are fetched again next time. Built for Windows only
+// (history_win.cpp).
+HistoryWriteResult WriteHistory(const std::string& hisPath, const std::vector<std::string>& entries);

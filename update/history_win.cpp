@@ -9,10 +9,10 @@
 #include "update/file_replace_win.h"
 #include "update/history.h"
 
-int WriteHistory(const std::string& hisPath, const std::vector<std::string>& entries) {
+HistoryWriteResult WriteHistory(const std::string& hisPath, const std::vector<std::string>& entries) {
     const std::string tempPath = hisPath + ".tmp";
     UniqueFile file(std::fopen(tempPath.c_str(), "wt"));
-    if (!file) return -3;
+    if (!file) return kHistoryNotCreated;
 
     bool written = true;
     for (const std::string& entry : entries) {
@@ -28,10 +28,10 @@ int WriteHistory(const std::string& hisPath, const std::vector<std::string>& ent
     const bool closed = std::fclose(file.release()) == 0;
 
     // The old history stays in force either way; the next pass truncates the temporary file.
-    if (!written || !closed) return -2;
+    if (!written || !closed) return kHistoryNotWritten;
     // A history that cannot be replaced must not fail the pass: every start would end on the
     // connection-failure title with the game never started. The cost is only that this pass's
     // files are fetched again next time.
     if (!PutFileInPlace(tempPath, hisPath)) StarterTrace("WriteHistory: " + hisPath + " not replaced");
-    return 0;
+    return kHistoryWritten;
 }

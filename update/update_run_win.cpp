@@ -58,8 +58,8 @@ DWORD WINAPI UpdateThreadProc(LPVOID parameters) {
     return static_cast<DWORD>(RunUpdateWith(host, *static_cast<const UpdateRunParameters*>(parameters)));
 }
 
-int RunUpdate(const std::string& clientName, const std::string& gameSetSuffix, int reportTag, int gateThreshold,
-              const std::string& extensions) {
+UpdateRunResult RunUpdate(const std::string& clientName, const std::string& gameSetSuffix, int reportTag,
+                          int gateThreshold, const std::string& extensions) {
     WindowsUpdateRunHost host;
     return RunUpdateWith(host, {clientName, gameSetSuffix, reportTag, gateThreshold, extensions});
 }
