@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 
-#include "app/report_channel.h"
 #include "framework/app.h"
 #include "install/apps_entry_win.h"
 #include "install/folder_proposition.h"
@@ -19,7 +18,9 @@
 #include "platform/paths.h"
 #include "platform/shell_link.h"
 #include "platform/text_file.h"
-#include "app/constants.h"
+#include "product/constants.h"
+#include "report/progress_window.h"
+#include "report/report_channel.h"
 #include "update/game_set.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/report_channel.h"
 #include "platform/folders.h"
 #include "platform/handles.h"
+#include "report/report_channel.h"
 #include "update/cng_win.h"
 #include "update/fetch_engine.h"
 #include "update/fetcher_rules.h"

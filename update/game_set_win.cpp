@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "app/report_channel.h"
+#include "report/report_channel.h"
 #include "update/cng_win.h"
 #include "update/fetcher.h"
 #include "update/file_replace_win.h"
@@ -88,8 +88,6 @@ GameSetRequest MakeRequest(const std::string& destFolder, const std::string& pri
     request.primaryBaseUrl = primaryBaseUrl;
     request.secondaryBaseUrl = secondaryBaseUrl;
     request.manifestName = manifestName;
-    // Written by the job dispatch before the update thread started; only read from here on.
-    request.starterName = g_strStarterName;
     request.publicKey = UpdatePublicKey();
     request.ansiCodePage = ::GetACP();
     return request;
@@ -98,11 +96,13 @@ GameSetRequest MakeRequest(const std::string& destFolder, const std::string& pri
 }  // namespace
 
 int UpdateGameSet(const std::string& destFolder, const std::string& primaryBaseUrl, const std::string& secondaryBaseUrl,
-                  const std::string& manifestName, int reportTag, int gateThreshold, const std::string& extensions) {
+                  const std::string& manifestName, int reportTag, int gateThreshold, const std::string& extensions,
+                  const std::string& starterName) {
     GameSetRequest request = MakeRequest(destFolder, primaryBaseUrl, secondaryBaseUrl, manifestName);
     request.reportTag = reportTag;
     request.gateThreshold = gateThreshold;
     request.extensions = extensions;
+    request.starterName = starterName;
     WindowsGameSetHost host;
     try {
         return UpdateGameSetWith(host, request);

@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "app/report_channel.h"
 #include "platform/unique_resource.h"
+#include "report/report_channel.h"
 #include "update/file_replace_win.h"
 #include "update/history.h"
 

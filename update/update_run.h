@@ -8,6 +8,10 @@
 
 #include "update/update_run_steps.h"
 
+// The game set's name ("rudedav-e"), which names the starter's folder and files. Written by the
+// job dispatch before StartUpdate, read afterwards by the run, which hands it to the pass.
+extern std::string g_strStarterName;
+
 // Copies the run's parameters (extensions may be null: no extension is defined) into
 // process-wide storage and starts UpdateThreadProc on a worker thread; returns at once. One run
 // per process: false, and nothing started, when a run was already started or the thread could
