@@ -7,15 +7,15 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/constants.h"
 #include "app/progress_dlg.h"
 #include "app/progress_view.h"
-#include "app/report_channel.h"
 #include "app/starter_app.h"
 #include "framework/thread.h"
 #include "install/install_job.h"
 #include "platform/paths.h"
 #include "platform/text_file.h"
+#include "product/constants.h"
+#include "report/report_channel.h"
 #include "uninstall/uninstall_job.h"
 #include "update/update_run.h"
 #include "update/update_run_steps.h"
@@ -26,7 +26,7 @@ namespace {
 constexpr int kLastVersionWithOldShortcut = 22;
 
 void StartUninstall() {
-    if (::MessageBoxA(nullptr, "Czy na pewno chcesz odinstalować Tarmelo Zabaweko?", g_strUninstallCaption.c_str(),
+    if (::MessageBoxA(nullptr, "Czy na pewno chcesz odinstalować Tarmelo Zabaweko?", g_strUninstallCaption,
                       MB_YESNO) != IDYES) {
         ::ExitProcess(0);
     }

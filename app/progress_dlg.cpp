@@ -4,12 +4,13 @@
 #include <objbase.h>
 #include <shellapi.h>
 
-#include "app/constants.h"
 #include "app/job_dispatch.h"
 #include "app/progress_view.h"
-#include "app/report_channel.h"
 #include "framework/app.h"
 #include "platform/handles.h"
+#include "product/constants.h"
+#include "report/progress_window.h"
+#include "report/report_channel.h"
 #include "resources/resource.h"
 #include "ui/background.h"
 #include "ui/window_look.h"
@@ -27,6 +28,8 @@ CProgressDlg::CProgressDlg()
 BOOL CProgressDlg::OnInitDialog() {
     ::CoInitialize(nullptr);
     CDialog::OnInitDialog();
+    // Before the dispatch starts a worker: from here on the jobs' reports reach this window.
+    SetProgressWindow(m_hWnd);
     SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
     m_pfnDialogWindowProc = reinterpret_cast<WNDPROC>(
         ::SetWindowLongPtrA(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CProgressDlg::ReportWindowProc)));

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "app/report_messages.h"
 #include "framework/dialog.h"
+#include "report/report_messages.h"
 
 class CProgressDlg : public CDialog {
 public:

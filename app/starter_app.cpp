@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "app/constants.h"
 #include "app/progress_dlg.h"
 #include "framework/semaphore.h"
 #include "platform/dll_search.h"
@@ -17,6 +16,7 @@
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "platform/text_file.h"
+#include "product/constants.h"
 
 int g_bStarterMode = 1;
 PixelFormatProbe g_pfnPixelFormatProbe = &DescribeScreenPixelFormat;

@@ -24,10 +24,11 @@
 
 #include "app/job_dispatch.h"
 #include "app/progress_dlg.h"
-#include "app/report_channel.h"
 #include "app/starter_app.h"
 #include "framework/thread.h"
 #include "platform/handles.h"
+#include "report/progress_window.h"
+#include "report/report_channel.h"
 #include "update/fetcher.h"
 #include "update/fetcher_rules.h"
 
@@ -221,17 +222,17 @@ DWORD WINAPI BenchThreadProc(LPVOID parameter) {
         ::DeleteFileA(target.c_str());
 
         // The same without a window: reports are dropped, so this is the fetcher's own cost.
-        GetApp()->m_pMainWnd = nullptr;
+        SetProgressWindow(nullptr);
         start = Now();
         ok = ok && FetchFile(target, url, "", -1, 0) == kFetchOk;
         withoutWindow.push_back(Seconds(start, Now()));
         ::DeleteFileA(target.c_str());
 
-        GetApp()->m_pMainWnd = idle.Window();
+        SetProgressWindow(idle.Window()->m_hWnd);
         start = Now();
         ok = ok && FetchFile(target, url, "", -1, 0) == kFetchOk;
         channelOnly.push_back(Seconds(start, Now()));
-        GetApp()->m_pMainWnd = window;
+        SetProgressWindow(window->m_hWnd);
         ::DeleteFileA(target.c_str());
 
         if (results) {

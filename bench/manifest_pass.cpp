@@ -56,11 +56,11 @@ public:
     bool LoadHistory(const std::string& hisPath, std::vector<std::string>& entries) override {
         return ::LoadHistory(hisPath, entries);
     }
-    int WriteHistory(const std::string& hisPath, const std::vector<std::string>& entries) override {
+    HistoryWriteResult WriteHistory(const std::string& hisPath, const std::vector<std::string>& entries) override {
         // What the Windows history writer does, with the POSIX rename that replaces its target.
         const std::string temp = hisPath + ".tmp";
         FILE* file = std::fopen(temp.c_str(), "w");
-        if (!file) return -3;
+        if (!file) return kHistoryNotCreated;
         std::vector<char> buffer(1 << 16);
         std::setvbuf(file, buffer.data(), _IOFBF, buffer.size());
         bool written = true;
@@ -68,9 +68,9 @@ public:
             written = written && std::fwrite(entry.data(), 1, entry.size(), file) == entry.size() &&
                       std::fputc('\n', file) != EOF;
         written = std::fclose(file) == 0 && written;
-        return written && std::rename(temp.c_str(), hisPath.c_str()) == 0 ? 0 : -2;
+        return written && std::rename(temp.c_str(), hisPath.c_str()) == 0 ? kHistoryWritten : kHistoryNotWritten;
     }
-    void ReplaceFile(const std::string& newPath, const std::string& target) override {
+    void PutFileInPlace(const std::string& newPath, const std::string& target) override {
         std::rename(newPath.c_str(), target.c_str());
     }
     std::uint32_t ReadStarterVersion(const std::string& destFolder, const std::string& starter) override {

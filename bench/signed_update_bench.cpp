@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/report_channel.h"
+#include "report/report_channel.h"
 #include "update/cng_win.h"
 #include "update/fetcher.h"
 #include "update/game_set.h"
@@ -48,7 +48,7 @@ double Update(const std::string& dest, const std::string& base, const std::strin
     UpdatePublicKey() = key;
     g_bUseSecondary = 0;
     const double start = Now();
-    const int result = UpdateGameSet(dest, base, "", "wejscie-g", 0, 0, "");
+    const int result = UpdateGameSet(dest, base, "", "wejscie-g", 0, 0, "", "rudedav-e");
     const double seconds = Now() - start;
     return result == 0 ? seconds : -1.0;
 }
@@ -66,7 +66,6 @@ int main() {
     const std::string key = Environment("BENCH_KEY");
     const int rounds = std::max(1, std::atoi(Environment("BENCH_ROUNDS", "3").c_str()));
     GetUpdateServers().primaryHost = Environment("BENCH_HOST");
-    g_strStarterName = "rudedav-e";
     std::FILE* results = std::fopen(Environment("BENCH_RESULTS").c_str(), "wb");  // "\n" lines for the script
     if (!results) return 1;
 

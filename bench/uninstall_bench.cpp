@@ -14,10 +14,11 @@
 
 #include "app/job_dispatch.h"
 #include "app/progress_dlg.h"
-#include "app/report_channel.h"
 #include "app/starter_app.h"
 #include "framework/thread.h"
 #include "platform/handles.h"
+#include "report/progress_window.h"
+#include "report/report_channel.h"
 #include "uninstall/folder_tree_win.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/report_channel.h"
+#include "report/report_channel.h"
 #include "update/fetcher.h"
 #include "update/game_set.h"
 
@@ -29,7 +29,6 @@ int main(int argc, char** argv) {
     servers.primaryBaseUrl = argv[2];
     servers.primaryHost = argv[3];
     servers.secondaryBaseUrl.clear();
-    g_strStarterName = "rudedav-e";
     const int rounds = std::atoi(argv[4]);
 
     LARGE_INTEGER frequency;
@@ -39,7 +38,8 @@ int main(int argc, char** argv) {
         ::CreateDirectoryA(dest.c_str(), nullptr);
         LARGE_INTEGER start, end;
         ::QueryPerformanceCounter(&start);
-        const int result = UpdateGameSet(dest, servers.primaryBaseUrl, servers.secondaryBaseUrl, "top", 0, 0, "lang_pl");
+        const int result =
+            UpdateGameSet(dest, servers.primaryBaseUrl, servers.secondaryBaseUrl, "top", 0, 0, "lang_pl", "rudedav-e");
         ::QueryPerformanceCounter(&end);
         if (result != 0) {
             std::printf("round %d failed %d\n", round, result);

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "app/report_channel.h"
 #include "install/apps_entry.h"
 #include "platform/handles.h"
+#include "report/report_channel.h"
 
 namespace {
 

@@ -3,12 +3,13 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
-#include "app/constants.h"
-#include "app/report_channel.h"
 #include "install/install_layout.h"
 #include "platform/folder_rights.h"
 #include "platform/folders.h"
 #include "platform/registry.h"
+#include "product/constants.h"
+#include "report/progress_window.h"
+#include "report/report_channel.h"
 #include "resources/resource.h"
 #include "ui/background.h"
 #include "ui/dpi.h"

@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 
-#include "app/report_channel.h"
 #include "framework/app.h"
 #include "install/apps_entry_win.h"
 #include "install/folder_proposition.h"
@@ -19,7 +18,9 @@
 #include "platform/paths.h"
 #include "platform/shell_link.h"
 #include "platform/text_file.h"
-#include "app/constants.h"
+#include "product/constants.h"
+#include "report/progress_window.h"
+#include "report/report_channel.h"
 #include "update/game_set.h"
 
 namespace {
@@ -47,7 +48,7 @@ bool PlaceLauncher(const std::string& installer, const std::string& launcher) {
     if (CWnd* window = GetMainWnd()) window->CenterWindow();
     // A signed build takes the download only as the signed top manifest describes it.
     const int fetched = FetchLauncher(launcher, RemoteLauncherName(), std::string(CLIENT_NAME) + GAME_SET_SUFFIX);
-    if (fetched == 0) return true;
+    if (fetched == kLauncherOk) return true;
     const int error = static_cast<int>(::GetLastError());
     ShowMessage(CopyFailureMessage(installer, launcher, error));
     return false;

@@ -1,6 +1,6 @@
 #include "install/install_layout.h"
 
-#include "app/constants.h"
+#include "product/constants.h"
 
 InstallLayout MakeInstallLayout(const std::string& baseFolder) {
     InstallLayout layout;

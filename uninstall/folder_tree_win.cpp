@@ -2,9 +2,10 @@
 
 #include <windows.h>
 
-#include "app/report_channel.h"
 #include "framework/window.h"
 #include "platform/handles.h"
+#include "product/constants.h"
+#include "report/report_channel.h"
 #include "uninstall/folder_tree.h"
 #include "uninstall/removal_rules.h"
 
@@ -77,7 +78,7 @@ const FolderTreeOps& DiskOps() {
             SendToProgressWindow(WM_STARTER_TITLE, reinterpret_cast<WPARAM>(text.c_str()), 0);
         },
         [](const std::string& message) {
-            AppMessageBox(nullptr, message, MB_OK, g_strUninstallCaption.c_str());
+            AppMessageBox(nullptr, message, MB_OK, g_strUninstallCaption);
         }};
     return ops;
 }

@@ -1,6 +1,6 @@
 #include "uninstall/removal_rules.h"
 
-#include "app/constants.h"
+#include "product/constants.h"
 
 bool IsExecutableName(std::string_view name) {
     // Only the first occurrence counts, so a doubled extension ("a.exe.exe") is no program.

@@ -6,12 +6,13 @@
 
 #include <string>
 
-#include "app/report_channel.h"
 #include "framework/window.h"
 #include "install/apps_entry.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "platform/text_file.h"
+#include "product/constants.h"
+#include "report/report_channel.h"
 #include "uninstall/folder_tree.h"
 #include "uninstall/folder_tree_win.h"
 #include "uninstall/removal_rules.h"
@@ -22,7 +23,7 @@ void ShowStep(const std::string& text) {
     SendToProgressWindow(WM_STARTER_TITLE, reinterpret_cast<WPARAM>(text.c_str()), 0);
 }
 
-void WaitForOk(const std::string& message) { AppMessageBox(nullptr, message, MB_OK, g_strUninstallCaption.c_str()); }
+void WaitForOk(const std::string& message) { AppMessageBox(nullptr, message, MB_OK, g_strUninstallCaption); }
 
 // The Start-menu and history folders (ending in "\") lie where the user may write, so either
 // may have been made a junction or symbolic link to anything on the disk. Such a root is removed

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/report_messages.h"
+#include "report/report_messages.h"
 #include "update/fetcher.h"
 #include "update/fetcher_rules.h"
 #include "update/gzip.h"

@@ -14,14 +14,14 @@
 #include <utility>
 #include <vector>
 
-#include "app/report_channel.h"
 #include "platform/folders.h"
 #include "platform/handles.h"
+#include "report/report_channel.h"
 #include "update/cng_win.h"
 #include "update/fetch_engine.h"
 #include "update/fetcher_rules.h"
+#include "update/file_replace_win.h"
 #include "update/gzip.h"
-#include "update/history.h"  // after <windows.h>: it takes back the name ReplaceFile
 
 namespace {
 
@@ -279,10 +279,10 @@ public:
         return GunzipFile(source, target, observer, true);
     }
 
-    // ReplaceFile, so a crash at any moment leaves either the old or the new file under the
+    // PutFileInPlace, so a crash at any moment leaves either the old or the new file under the
     // target's name, never neither. The complete file was flushed by whoever wrote it.
     bool PutInPlace(const std::string& complete, const std::string& target) override {
-        return ReplaceFile(complete, target);
+        return PutFileInPlace(complete, target);
     }
 
     void Remove(const std::string& path) override { ::DeleteFileA(path.c_str()); }

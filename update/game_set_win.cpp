@@ -4,11 +4,12 @@
 
 #include <cstdio>
 
-#include "app/report_channel.h"
+#include "report/report_channel.h"
 #include "update/cng_win.h"
 #include "update/fetcher.h"
+#include "update/file_replace_win.h"
 #include "update/game_set.h"
-#include "update/history.h"  // after <windows.h>: it takes the name ReplaceFile back from Win32
+#include "update/history.h"
 #include "update/interpreter.h"
 #include "update/manifest_reader.h"
 #include "update/pack_archive.h"
@@ -31,11 +32,11 @@ public:
     bool LoadHistory(const std::string& hisPath, std::vector<std::string>& entries) override {
         return ::LoadHistory(hisPath, entries);
     }
-    int WriteHistory(const std::string& hisPath, const std::vector<std::string>& entries) override {
+    HistoryWriteResult WriteHistory(const std::string& hisPath, const std::vector<std::string>& entries) override {
         return ::WriteHistory(hisPath, entries);
     }
-    void ReplaceFile(const std::string& newPath, const std::string& target) override {
-        ::ReplaceFile(newPath, target);
+    void PutFileInPlace(const std::string& newPath, const std::string& target) override {
+        ::PutFileInPlace(newPath, target);
     }
     std::uint32_t ReadStarterVersion(const std::string& destFolder, const std::string& starter) override {
         return ::ReadStarterVersion(destFolder, starter);
@@ -72,7 +73,7 @@ public:
         bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size() &&
                        std::fflush(file.get()) == 0 && _commit(_fileno(file.get())) == 0;
         written = std::fclose(file.release()) == 0 && written;
-        if (!written || !::ReplaceFile(temp, path)) {
+        if (!written || !::PutFileInPlace(temp, path)) {
             ::DeleteFileA(temp.c_str());
             return false;
         }
@@ -87,8 +88,6 @@ GameSetRequest MakeRequest(const std::string& destFolder, const std::string& pri
     request.primaryBaseUrl = primaryBaseUrl;
     request.secondaryBaseUrl = secondaryBaseUrl;
     request.manifestName = manifestName;
-    // Written by the job dispatch before the update thread started; only read from here on.
-    request.starterName = g_strStarterName;
     request.publicKey = UpdatePublicKey();
     request.ansiCodePage = ::GetACP();
     return request;
@@ -97,11 +96,13 @@ GameSetRequest MakeRequest(const std::string& destFolder, const std::string& pri
 }  // namespace
 
 int UpdateGameSet(const std::string& destFolder, const std::string& primaryBaseUrl, const std::string& secondaryBaseUrl,
-                  const std::string& manifestName, int reportTag, int gateThreshold, const std::string& extensions) {
+                  const std::string& manifestName, int reportTag, int gateThreshold, const std::string& extensions,
+                  const std::string& starterName) {
     GameSetRequest request = MakeRequest(destFolder, primaryBaseUrl, secondaryBaseUrl, manifestName);
     request.reportTag = reportTag;
     request.gateThreshold = gateThreshold;
     request.extensions = extensions;
+    request.starterName = starterName;
     WindowsGameSetHost host;
     try {
         return UpdateGameSetWith(host, request);
@@ -110,7 +111,7 @@ int UpdateGameSet(const std::string& destFolder, const std::string& primaryBaseU
         // stops where it was, with neither the manifest replaced nor the history rewritten, so
         // the next run starts from the last complete state.
         StarterTrace("UpdateGameSet: out of memory");
-        return -2;
+        return kPassUnreadable;
     }
 }
 
@@ -123,6 +124,6 @@ int FetchLauncher(const std::string& localPath, const std::string& launcherName,
     try {
         return FetchLauncherWith(host, request, launcherName, localPath);
     } catch (...) {
-        return -1;
+        return kLauncherRefused;
     }
 }

@@ -4,15 +4,15 @@
 
 #include <cstdio>
 
-#include "app/report_channel.h"
-#include "platform/file_retry.h"
 #include "platform/unique_resource.h"
+#include "report/report_channel.h"
+#include "update/file_replace_win.h"
 #include "update/history.h"
 
-int WriteHistory(const std::string& hisPath, const std::vector<std::string>& entries) {
+HistoryWriteResult WriteHistory(const std::string& hisPath, const std::vector<std::string>& entries) {
     const std::string tempPath = hisPath + ".tmp";
     UniqueFile file(std::fopen(tempPath.c_str(), "wt"));
-    if (!file) return -3;
+    if (!file) return kHistoryNotCreated;
 
     bool written = true;
     for (const std::string& entry : entries) {
@@ -28,18 +28,10 @@ int WriteHistory(const std::string& hisPath, const std::vector<std::string>& ent
     const bool closed = std::fclose(file.release()) == 0;
 
     // The old history stays in force either way; the next pass truncates the temporary file.
-    if (!written || !closed) return -2;
+    if (!written || !closed) return kHistoryNotWritten;
     // A history that cannot be replaced must not fail the pass: every start would end on the
     // connection-failure title with the game never started. The cost is only that this pass's
     // files are fetched again next time.
-    if (!ReplaceFile(tempPath, hisPath)) StarterTrace("WriteHistory: " + hisPath + " not replaced");
-    return 0;
-}
-
-bool ReplaceFile(const std::string& newPath, const std::string& target) {
-    // One rename that replaces the target is a single directory update, where delete-then-rename
-    // has a moment with no file under the target name. Write-through: the caller's next step
-    // (the next pass, or the process ending) may rely on the new name being on the disk. A
-    // scanner that holds either file for a moment is waited for.
-    return ReplaceFileRetrying(newPath, target, MOVEFILE_WRITE_THROUGH);
+    if (!PutFileInPlace(tempPath, hisPath)) StarterTrace("WriteHistory: " + hisPath + " not replaced");
+    return kHistoryWritten;
 }

@@ -5,6 +5,7 @@
 #include <set>
 #include <string_view>
 
+#include "update/fetcher.h"
 #include "update/manifest_directive.h"
 #include "update/manifest_processed.h"
 #include "update/safe_name.h"
@@ -117,7 +118,7 @@ int ManifestPass::AcceptPublication(const std::string& cfgName, const ManifestFi
     // Bytes that fail the check are nobody's manifest: they do not stay as the ".new" copy.
     if (!HasGoodSignature(m_host, m_request, *m_key, cfgName, files.fetched, files.fetched + kSignatureSuffix)) {
         m_host.RemoveFile(files.fetched);
-        return -1;
+        return kPassNotFetched;
     }
     std::uint64_t serial = 0;
     {
@@ -125,7 +126,7 @@ int ManifestPass::AcceptPublication(const std::string& cfgName, const ManifestFi
         std::string first;
         if (!manifest || !manifest->ReadLine(first) || !ParsePublicationLine(first, serial)) {
             m_host.RemoveFile(files.fetched);
-            return -1;
+            return kPassNotFetched;
         }
     }
     const std::string statePath = files.local + kSerialStateSuffix;
@@ -135,15 +136,16 @@ int ManifestPass::AcceptPublication(const std::string& cfgName, const ManifestFi
     // A state that is there but unreadable is not taken as "none": that would open the door to
     // every old publication.
     if (haveLast && !(m_host.ReadSmallFile(statePath, kLongestSerialState, state) && ParseSerialState(state, last)))
-        return -3;
+        return kPassStateUnreadable;
     if (!IsSerialAccepted(serial, haveLast, last)) {
         m_host.Trace("UpdateGameSet: publication " + std::to_string(serial) + " is older than " +
                      std::to_string(last) + "; refused");
         m_host.RemoveFile(files.fetched);
-        return -1;
+        return kPassNotFetched;
     }
-    if ((!haveLast || serial != last) && !m_host.WriteSmallFile(statePath, SerialStateText(serial))) return -3;
-    return 0;
+    if ((!haveLast || serial != last) && !m_host.WriteSmallFile(statePath, SerialStateText(serial)))
+        return kPassStateUnreadable;
+    return kPassOk;
 }
 
 int ManifestPass::Run(const std::string& manifestName, const FileDigest* expected) {
@@ -154,29 +156,30 @@ int ManifestPass::Run(const std::string& manifestName, const FileDigest* expecte
     m_host.Trace("UpdateGameSet: destf=" + dest + "   name:" + cfgName + "   sourcef=" + m_request.primaryBaseUrl);
 
     if (expected) {
-        if (m_host.FetchVerified(files.fetched, PrimaryUrl(cfgName), SecondaryUrl(cfgName), *expected) != 0) return -1;
+        if (m_host.FetchVerified(files.fetched, PrimaryUrl(cfgName), SecondaryUrl(cfgName), *expected) != kFetchOk)
+            return kPassNotFetched;
     } else {
-        if (m_host.Fetch(files.fetched, PrimaryUrl(cfgName), SecondaryUrl(cfgName)) != 0) return -1;
+        if (m_host.Fetch(files.fetched, PrimaryUrl(cfgName), SecondaryUrl(cfgName)) != kFetchOk) return kPassNotFetched;
         if (m_key) {
             const int accepted = AcceptPublication(cfgName, files);
-            if (accepted != 0) return accepted;
+            if (accepted != kPassOk) return accepted;
         }
     }
     std::unique_ptr<LineSource> manifest = m_host.OpenText(files.fetched);
-    if (!manifest) return -2;
+    if (!manifest) return kPassUnreadable;
 
     m_host.Trace("--> UpdateGameSet: destf=" + dest + "   name:" + cfgName + "   fn:" + files.history);
-    if (!m_host.LoadHistory(files.history, m_processed.Entries())) return -3;
+    if (!m_host.LoadHistory(files.history, m_processed.Entries())) return kPassStateUnreadable;
     m_processed.IndexNewEntries();
     m_localStart = m_processed.Size();
 
     // The last complete manifest plays no part in the pass, but one that is there and cannot be
     // read means the folder is not in a state to be worked on.
-    if (m_host.PathExists(files.local) && !m_host.OpenText(files.local)) return -3;
+    if (m_host.PathExists(files.local) && !m_host.OpenText(files.local)) return kPassStateUnreadable;
 
     bool active = true;
     long long lineNumber = 0;
-    int result = 0;
+    int result = kPassOk;
     // One line is read ahead and its place in the index fetched from memory while the current
     // line is handled: on big game sets the look-ups, not the reading, are what a pass waits for.
     std::string line;
@@ -196,7 +199,7 @@ int ManifestPass::Run(const std::string& manifestName, const FileDigest* expecte
         return read;
     };
     bool more = readAhead();
-    while (result == 0 && more) {
+    while (result == kPassOk && more) {
         line.swap(ahead);
         const bool tooLong = aheadTooLong;
         m_comment = aheadComment;
@@ -242,8 +245,8 @@ int ManifestPass::Run(const std::string& manifestName, const FileDigest* expecte
             const int threshold = m_request.gateThreshold;
             // Returning here leaves the manifest and the history as they were: the servers use
             // "ena:" to end a pass early without it counting as a complete one.
-            if (value <= 0) return 0;
-            if (value <= 10 && (threshold == 0 || value < threshold)) return 0;
+            if (value <= 0) return kPassOk;
+            if (value <= 10 && (threshold == 0 || value < threshold)) return kPassOk;
             break;
         }
         case ManifestDirective::IfExtDefined:
@@ -269,23 +272,30 @@ int ManifestPass::Run(const std::string& manifestName, const FileDigest* expecte
     // Closed before it is renamed: Windows does not rename a file that is open.
     manifest.reset();
 
-    if (result == 0) m_host.ReplaceFile(files.fetched, files.local);
+    if (result == kPassOk) m_host.PutFileInPlace(files.fetched, files.local);
     // Also after a failed line: what was fetched before it is recorded and not fetched again.
-    const int written = m_host.WriteHistory(files.history, m_processed.Entries());
-    return written != 0 ? written : result;
+    switch (m_host.WriteHistory(files.history, m_processed.Entries())) {
+    case kHistoryNotCreated:
+        return kPassStateUnreadable;
+    case kHistoryNotWritten:
+        return kPassUnreadable;
+    case kHistoryWritten:
+        break;
+    }
+    return result;
 }
 
 int ManifestPass::OnFileLine(const std::string& line, const ManifestLine& parsed, long long lineNumber) {
     // Remembered even for a line already processed: an "unpack:" of a pack left on the disk by an
     // earlier run is checked against it.
     if (m_key && m_comment == DigestComment::Valid) m_lineDigests[std::string(parsed.name)] = m_digest;
-    if (m_processed.Contains(line)) return 0;
+    if (m_processed.Contains(line)) return kPassOk;
     const std::string& dest = m_request.destFolder;
     // The starter's new version is fetched only while the published number differs from the
     // installed one; a skipped line is not recorded, so a later number change is still seen.
     if (parsed.name == StarterNewVersionName(m_request.starterName) &&
         m_host.ReadStarterVersion(dest, m_request.starterName) == parsed.number)
-        return 0;
+        return kPassOk;
     // Refused like a failed fetch: the line is not recorded, and the pass stops rather than
     // carrying on with a game set that lacks the file.
     if (!IsAcceptedName(parsed.name)) return FileLineFailure(lineNumber);
@@ -295,14 +305,14 @@ int ManifestPass::OnFileLine(const std::string& line, const ManifestLine& parsed
     if (m_key) {
         // A line of a signed publication without its digest is as good as a failed fetch.
         if (m_comment != DigestComment::Valid) return FileLineFailure(lineNumber);
-        if (m_host.FetchVerified(dest + name, PrimaryUrl(name), SecondaryUrl(name), m_digest) != 0)
+        if (m_host.FetchVerified(dest + name, PrimaryUrl(name), SecondaryUrl(name), m_digest) != kFetchOk)
             return FileLineFailure(lineNumber);
         m_verifiedHere.insert(name);
-    } else if (m_host.Fetch(dest + name, PrimaryUrl(name), SecondaryUrl(name)) != 0) {
+    } else if (m_host.Fetch(dest + name, PrimaryUrl(name), SecondaryUrl(name)) != kFetchOk) {
         return FileLineFailure(lineNumber);
     }
     m_processed.Add(line);
-    return 0;
+    return kPassOk;
 }
 
 int ManifestPass::OnInclude(const ManifestLine& parsed, long long lineNumber) {
@@ -311,19 +321,20 @@ int ManifestPass::OnInclude(const ManifestLine& parsed, long long lineNumber) {
         return FileLineFailure(lineNumber);
     // A manifest already open further up would have its ".new" file fetched over and renamed
     // while it is being read; a chain that deep is a cycle or a mistake on the server.
-    if (m_depth >= kMaxIncludeDepth || IsOnIncludeChain(name)) return IncludeLineFailure(kIncludeRefused, lineNumber);
+    if (m_depth >= kMaxIncludeDepth || IsOnIncludeChain(name))
+        return IncludeLineFailure(kPassIncludeRefused, lineNumber);
     // Signed: the included manifest is taken only as the digest on this line says.
     if (m_key && m_comment != DigestComment::Valid) return FileLineFailure(lineNumber);
     const FileDigest expected = m_digest;
     // The nested pass keeps its own files and processed list; only the request is shared.
     const int included = ManifestPass(m_host, m_request, this, m_key).Run(name, m_key ? &expected : nullptr);
-    return included < 0 ? IncludeLineFailure(included, lineNumber) : 0;
+    return included < 0 ? IncludeLineFailure(included, lineNumber) : kPassOk;
 }
 
 int ManifestPass::OnUnpack(const ManifestLine& parsed, long long lineNumber) {
     if (!IsAcceptedName(parsed.name)) return FileLineFailure(lineNumber);
     const std::string archive = m_request.destFolder + std::string(parsed.name);
-    if (!m_host.PathExists(archive)) return 0;
+    if (!m_host.PathExists(archive)) return kPassOk;
     if (m_key && !m_verifiedHere.count(parsed.name)) {
         // Not put in place by this pass after its check (left by an earlier run, or by someone
         // else): read only when it matches the digest of its "file:" line. Bytes that do not are
@@ -337,7 +348,7 @@ int ManifestPass::OnUnpack(const ManifestLine& parsed, long long lineNumber) {
     m_host.Unpack(m_request.destFolder, archive);
     // Whatever the unpacking gave: a damaged archive is fetched again only under a new number.
     m_host.RemoveFile(archive);
-    return 0;
+    return kPassOk;
 }
 
 void ManifestPass::OnDelete(const ManifestLine& parsed) {
@@ -348,17 +359,18 @@ void ManifestPass::OnDelete(const ManifestLine& parsed) {
 
 }  // namespace
 
-int FileLineFailure(long long lineNumber) { return AsFailureCode(-100 - lineNumber); }
+int FileLineFailure(long long lineNumber) { return AsFailureCode(kPassFileLineBase - lineNumber); }
 
 int IncludeLineFailure(int includedResult, long long lineNumber) {
-    return AsFailureCode(-static_cast<long long>(includedResult) - 1000 * (lineNumber + 1000));
+    return AsFailureCode(-static_cast<long long>(includedResult) -
+                         kPassIncludeFactor * (lineNumber + kPassIncludeFactor));
 }
 
 int UpdateGameSetWith(GameSetHost& host, const GameSetRequest& request) {
     PublicationKey key;
     if (request.publicKey.empty()) return ManifestPass(host, request, nullptr, nullptr).Run(request.manifestName);
     // A key that is not one verifies nothing: no publication can be taken.
-    if (!ParsePublicKeyHex(request.publicKey, key)) return -1;
+    if (!ParsePublicKeyHex(request.publicKey, key)) return kPassNotFetched;
     return ManifestPass(host, request, nullptr, &key).Run(request.manifestName);
 }
 
@@ -370,12 +382,13 @@ int FetchLauncherWith(GameSetHost& host, const GameSetRequest& request, const st
     const std::string primary = PrimaryUrlOf(request, launcherName);
     const std::string secondary = SecondaryUrlOf(request, launcherName);
     PublicationKey key;
-    if (!ParsePublicKeyHex(request.publicKey, key)) return -1;
+    if (!ParsePublicKeyHex(request.publicKey, key)) return kLauncherRefused;
 
     // The manifest and its signature go beside the launcher for the check, and away after it.
     const std::string cfgName = request.manifestName + ".cfg";
     const std::string manifestPath = localPath + ".cfg";
-    if (host.Fetch(manifestPath, PrimaryUrlOf(request, cfgName), SecondaryUrlOf(request, cfgName)) != 0) return -1;
+    if (host.Fetch(manifestPath, PrimaryUrlOf(request, cfgName), SecondaryUrlOf(request, cfgName)) != kFetchOk)
+        return kLauncherRefused;
     bool found = false;
     FileDigest digest;
     if (HasGoodSignature(host, request, key, cfgName, manifestPath, manifestPath + kSignatureSuffix)) {
@@ -385,6 +398,6 @@ int FetchLauncherWith(GameSetHost& host, const GameSetRequest& request, const st
         }
     }
     host.RemoveFile(manifestPath);
-    if (!found) return -1;
+    if (!found) return kLauncherRefused;
     return host.FetchVerified(localPath, primary, secondary, digest);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "update/history.h"
 #include "update/manifest_reader.h"
 #include "update/publication.h"
 #include "update/safe_name.h"
@@ -48,11 +49,11 @@ public:
     // Appends the history's normalised, non-empty lines; true also when there is no history,
     // false when it exists but cannot be read (LoadHistory).
     virtual bool LoadHistory(const std::string& hisPath, std::vector<std::string>& entries) = 0;
-    // -3 temporary file not created; -2 not written; 0 otherwise, also when it could not be put in
-    // place (the previous history then stays in force).
-    virtual int WriteHistory(const std::string& hisPath, const std::vector<std::string>& entries) = 0;
+    // kHistoryWritten also when it could not be put in place (the previous history then stays in
+    // force); see WriteHistory.
+    virtual HistoryWriteResult WriteHistory(const std::string& hisPath, const std::vector<std::string>& entries) = 0;
     // Puts newPath in place of target (delete-then-rename end state); not examined.
-    virtual void ReplaceFile(const std::string& newPath, const std::string& target) = 0;
+    virtual void PutFileInPlace(const std::string& newPath, const std::string& target) = 0;
     // The installed starter's version number (ReadStarterVersion): 0 when there is none.
     virtual std::uint32_t ReadStarterVersion(const std::string& destFolder, const std::string& starter) = 0;
     virtual void Trace(const std::string& line) = 0;
@@ -81,26 +82,44 @@ public:
     virtual bool WriteSmallFile(const std::string& /*path*/, const std::string& /*bytes*/) { return false; }
 };
 
+// The results of a pass that did not stop on a line. The numbers travel in
+// WM_STARTER_UPDATE_ERROR and inside the codes of failed includes, so they never change; they
+// share numbers with FetchResult and HistoryWriteResult but not meanings.
+enum PassResult : int {
+    kPassOk = 0,                // processed, or stopped by "ena:"
+    kPassNotFetched = -1,       // manifest not fetched, or refused (signature, serial, key)
+    kPassUnreadable = -2,       // fetched manifest unreadable, history not written, out of memory
+    kPassStateUnreadable = -3,  // history, local manifest or serial state unreadable or not
+                                // written, or the temporary history not created
+    kPassIncludeRefused = -4,   // the included result of an include too deep or on a cycle
+};
+
+// The codes of a failed line n, composed from these: kPassFileLineBase - n when the "file:" line
+// n failed, or the "file:", "include common:" or "unpack:" line n was refused or could not be held
+// (kLongestTextLine); -r - kPassIncludeFactor * (n + kPassIncludeFactor) when the manifest
+// included on line n returned r (FileLineFailure, IncludeLineFailure).
+inline constexpr int kPassFileLineBase = -100;
+inline constexpr int kPassIncludeFactor = 1000;
+
 // Includes below the top manifest. A deeper "include common:", or one of a manifest that is
 // already being processed further up (a cycle), fails its line, composed like any failed include
-// with kIncludeRefused as the included result.
+// with kPassIncludeRefused as the included result.
 inline constexpr int kMaxIncludeDepth = 16;
-inline constexpr int kIncludeRefused = -4;
 
-// Runs one pass. 0: processed, or stopped by "ena:". -1 manifest not fetched; -2 fetched
-// manifest unreadable or history not written; -3 history or local manifest unreadable, or the
-// temporary history not created; -100 - n: the "file:" line n failed, or the "file:",
-// "include common:" or "unpack:" line n was refused or could not be held (kLongestTextLine);
-// -r - 1000 * (n + 1000): the manifest included on line n returned r. Never positive. Runs on
-// the update worker thread.
+// Runs one pass: a PassResult, or the code of a failed line (above). Never positive. Runs on the
+// update worker thread.
 int UpdateGameSetWith(GameSetHost& host, const GameSetRequest& request);
 
 // The launcher file launcherName (relative, "rudedav-e/rudedav-e.exe") from the servers into
 // localPath, for the install job when it cannot copy itself. Unsigned (no key): a plain fetch.
 // Signed: the top manifest request.manifestName + ".cfg" and its signature are fetched beside
 // localPath and checked, and the launcher must match the digest of the manifest's launcher line;
-// a manifest without one fails the download. 0 or negative; the files fetched to check are gone
-// afterwards.
+// a manifest without one fails the download. kLauncherOk, kLauncherRefused, or the FetchResult of
+// a download that failed; the files fetched to check are gone afterwards.
+enum LauncherResult : int {
+    kLauncherOk = 0,
+    kLauncherRefused = -1,  // no usable key, manifest not fetched or not signed, no launcher line
+};
 int FetchLauncherWith(GameSetHost& host, const GameSetRequest& request, const std::string& launcherName,
                       const std::string& localPath);
 

@@ -6,7 +6,7 @@
 #include "platform/handles.h"
 #include "platform/path_text.h"
 #include "platform/paths.h"
-#include "update/history.h"
+#include "update/file_replace_win.h"
 #include "update/pack_archive.h"
 #include "update/pack_reader.h"
 
@@ -67,7 +67,7 @@ public:
             DeleteFileA(m_temp.c_str());
             return false;
         }
-        if (m_temp != m_target && !ReplaceFile(m_temp, m_target)) DeleteFileA(m_temp.c_str());
+        if (m_temp != m_target && !PutFileInPlace(m_temp, m_target)) DeleteFileA(m_temp.c_str());
         return true;
     }
 

@@ -6,6 +6,12 @@
 
 #include <string>
 
+#include "update/update_run_steps.h"
+
+// The game set's name ("rudedav-e"), which names the starter's folder and files. Written by the
+// job dispatch before StartUpdate, read afterwards by the run, which hands it to the pass.
+extern std::string g_strStarterName;
+
 // Copies the run's parameters (extensions may be null: no extension is defined) into
 // process-wide storage and starts UpdateThreadProc on a worker thread; returns at once. One run
 // per process: false, and nothing started, when a run was already started or the thread could
@@ -19,7 +25,8 @@ DWORD WINAPI UpdateThreadProc(LPVOID parameters);
 
 // Reports "rozpoczynam aktualizację plików...", runs UpdateGameSet over the install folder (the
 // folder above the program's own) with the manifest clientName + gameSetSuffix, then reports the
-// outcome: 0 after "Aktualizacja plików zakończona" and WM_STARTER_LAUNCH of the client; -1 after
-// WM_STARTER_UPDATE_ERROR (1, code) and "Nie nawiązano połączenia z serwerem.". Worker thread.
-int RunUpdate(const std::string& clientName, const std::string& gameSetSuffix, int reportTag, int gateThreshold,
-              const std::string& extensions);
+// outcome: kUpdateRunLaunched after "Aktualizacja plików zakończona" and WM_STARTER_LAUNCH of
+// the client; kUpdateRunFailed after WM_STARTER_UPDATE_ERROR (1, code) and "Nie nawiązano
+// połączenia z serwerem.". Worker thread.
+UpdateRunResult RunUpdate(const std::string& clientName, const std::string& gameSetSuffix, int reportTag,
+                          int gateThreshold, const std::string& extensions);

@@ -1,6 +1,7 @@
 #include "update/update_run_steps.h"
 
 #include "platform/path_text.h"
+#include "update/interpreter.h"
 
 const char UPDATE_STATUS_STARTING[] = "rozpoczynam aktualizację plików...";
 const char UPDATE_STATUS_FAILED[] = "Nie nawiązano połączenia z serwerem.";
@@ -30,19 +31,19 @@ ClientLaunch MakeClientLaunch(const std::string& programFolder, const std::strin
     return launch;
 }
 
-int RunUpdateWith(UpdateRunHost& host, const UpdateRunParameters& parameters) {
+UpdateRunResult RunUpdateWith(UpdateRunHost& host, const UpdateRunParameters& parameters) {
     host.SendStatus(UPDATE_STATUS_STARTING);
     const ClientLaunch launch = MakeClientLaunch(host.ProgramFolder(), parameters.clientName);
     const int result = host.UpdateGameSet(launch.installFolder, parameters.clientName + parameters.gameSetSuffix,
                                           parameters.reportTag, parameters.gateThreshold, parameters.extensions);
-    if (result != 0) {
+    if (result != kPassOk) {
         // Every failure, local ones included, reads the same to the user; the code travels only
         // in the error report.
         host.SendUpdateError(result);
         host.SendStatus(UPDATE_STATUS_FAILED);
-        return -1;
+        return kUpdateRunFailed;
     }
     host.SendStatus(UPDATE_STATUS_FINISHED);
     host.SendLaunch(launch.program, launch.workingFolder);
-    return 0;
+    return kUpdateRunLaunched;
 }

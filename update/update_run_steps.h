@@ -46,7 +46,14 @@ public:
                               int gateThreshold, const std::string& extensions) = 0;
 };
 
+// The results of the run, the update worker's exit code. Fixed numbers: the exit code is what a
+// test or a debugger sees of the thread.
+enum UpdateRunResult : int {
+    kUpdateRunLaunched = 0,  // the game set is up to date and the client's launch was asked for
+    kUpdateRunFailed = -1,   // the pass failed; nothing launched
+};
+
 // The run: start text, one pass over the top manifest (client name + suffix), then either the
-// error report and the failure text (-1, nothing launched) or the finished text and the launch
-// request (0).
-int RunUpdateWith(UpdateRunHost& host, const UpdateRunParameters& parameters);
+// error report and the failure text (kUpdateRunFailed) or the finished text and the launch
+// request (kUpdateRunLaunched).
+UpdateRunResult RunUpdateWith(UpdateRunHost& host, const UpdateRunParameters& parameters);

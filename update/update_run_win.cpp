@@ -1,8 +1,8 @@
 #include "update/update_run.h"
 
-#include "app/report_channel.h"
 #include "framework/thread.h"
 #include "platform/paths.h"
+#include "report/report_channel.h"
 #include "update/fetcher.h"
 #include "update/game_set.h"
 #include "update/update_run_steps.h"
@@ -36,8 +36,9 @@ public:
     int UpdateGameSet(const std::string& destFolder, const std::string& manifestName, int reportTag,
                       int gateThreshold, const std::string& extensions) override {
         const UpdateServers& servers = GetUpdateServers();
+        // g_strStarterName was written by the job dispatch before this thread started.
         return ::UpdateGameSet(destFolder, servers.primaryBaseUrl, servers.secondaryBaseUrl, manifestName, reportTag,
-                               gateThreshold, extensions);
+                               gateThreshold, extensions, g_strStarterName);
     }
 };
 
@@ -58,8 +59,10 @@ DWORD WINAPI UpdateThreadProc(LPVOID parameters) {
     return static_cast<DWORD>(RunUpdateWith(host, *static_cast<const UpdateRunParameters*>(parameters)));
 }
 
-int RunUpdate(const std::string& clientName, const std::string& gameSetSuffix, int reportTag, int gateThreshold,
-              const std::string& extensions) {
+std::string g_strStarterName;
+
+UpdateRunResult RunUpdate(const std::string& clientName, const std::string& gameSetSuffix, int reportTag,
+                          int gateThreshold, const std::string& extensions) {
     WindowsUpdateRunHost host;
     return RunUpdateWith(host, {clientName, gameSetSuffix, reportTag, gateThreshold, extensions});
 }

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <climits>
 
-#include "app/constants.h"
 #include "app/progress_view.h"
-#include "app/report_messages.h"
+#include "product/constants.h"
+#include "report/report_messages.h"
 #include "tests/app/harness.h"
 #include "tests/support/log_pixels.h"
 

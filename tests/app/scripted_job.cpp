@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "app/job_dispatch.h"
-#include "app/report_channel.h"
 #include "app/starter_app.h"
 #include "framework/thread.h"
+#include "report/report_channel.h"
 #include "tests/support/test_results.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/report_channel.h"
+#include "report/report_channel.h"
 
 namespace {
 

@@ -3,15 +3,16 @@
 #include <windows.h>
 
 #include "app/job_dispatch.h"
-#include "app/report_channel.h"
 #include "app/starter_app.h"
 #include "framework/thread.h"
+#include "product/constants.h"
+#include "report/report_channel.h"
 #include "uninstall/uninstall_job.h"
 
 void RunJobDispatch(CProgressDlg&) {
     if (g_bStarterMode != 0) return;
     // Anything but an explicit Yes (also a box that could not be shown) uninstalls nothing.
-    if (::MessageBoxA(nullptr, "Czy na pewno chcesz odinstalować Tarmelo Zabaweko?", g_strUninstallCaption.c_str(),
+    if (::MessageBoxA(nullptr, "Czy na pewno chcesz odinstalować Tarmelo Zabaweko?", g_strUninstallCaption,
                       MB_YESNO) != IDYES) {
         ::ExitProcess(0);
     }

@@ -12,11 +12,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/report_messages.h"
 #include "framework/app.h"
+#include "report/progress_window.h"
+#include "report/report_messages.h"
+#include "tests/update/support/fetch_fixtures.h"
 #include "tests/update/support/report_recorder.h"
 #include "tests/update/support/retry_limit.h"
-#include "tests/update/support/fetch_fixtures.h"
 #include "tests/update/support/test_server.h"
 #include "update/fetcher.h"
 #include "update/fetcher_rules.h"
@@ -627,10 +628,10 @@ TEST_F(FetchFileTest, ReportsStatusThenProgressPerChunkThenTheFinishedFile) {
 
 TEST_F(FetchFileTest, WithoutAProgressWindowTheFetchRunsAllTheSame) {
     ASSERT_TRUE(server.Publish("primary", "quiet.bin", Bytes(30000, 1)));
-    CWnd* const window = GetApp()->m_pMainWnd;
-    GetApp()->m_pMainWnd = nullptr;
+    const HWND window = GetProgressWindow();
+    SetProgressWindow(nullptr);
     const int result = Fetch("quiet.bin");
-    GetApp()->m_pMainWnd = window;
+    SetProgressWindow(window);
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(SameBytes(ReadBytes(Local("quiet.bin")), Bytes(30000, 1)));
     EXPECT_TRUE(recorder.Reports().empty());

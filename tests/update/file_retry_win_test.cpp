@@ -16,6 +16,7 @@
 #include "tests/update/support/retry_limit.h"
 #include "tests/update/support/test_server.h"
 #include "update/fetcher.h"
+#include "update/file_replace_win.h"
 #include "update/history.h"
 #include "update/pack_archive.h"
 
@@ -73,7 +74,7 @@ TEST(FileRetry, AHeldTargetIsWaitedForUpToTheBound) {
         {"manifest put in place", "m.cfg",
          [&] {
              WriteBytes(folder + "m.cfg.new", "new manifest");
-             return ReplaceFile(folder + "m.cfg.new", folder + "m.cfg") ? 1 : 0;
+             return PutFileInPlace(folder + "m.cfg.new", folder + "m.cfg") ? 1 : 0;
          },
          1, 0, "new manifest"},
         {"history rewritten", "m.cfg.his",
@@ -135,7 +136,7 @@ TEST(FileRetry, AFolderInTheWayFailsAtOnce) {
     WriteBytes(target + ".new", "new");
     const ScopedRetryLimit limit(5000);
     const DWORD start = ::GetTickCount();
-    EXPECT_FALSE(ReplaceFile(target + ".new", target));
+    EXPECT_FALSE(PutFileInPlace(target + ".new", target));
     EXPECT_LT(::GetTickCount() - start, 1000u);
     EXPECT_EQ(ReadBytes(target + ".new"), "new");
 }

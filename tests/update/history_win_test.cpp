@@ -1,4 +1,4 @@
-// The history rewrite and ReplaceFile on real files under Windows rules: text mode, sharing and
+// The history rewrite and PutFileInPlace on real files under Windows rules: text mode, sharing and
 // locks, and a replacement that is never seen half done.
 #include <windows.h>
 
@@ -11,6 +11,7 @@
 #include "support/state_files_scratch.h"
 #include "support/retry_limit.h"
 #include "support/state_files_win_support.h"
+#include "update/file_replace_win.h"
 #include "update/history.h"
 
 using namespace state_files_test;
@@ -48,7 +49,7 @@ const bool g_replaceChild = [] {
         DWORD written = 0;
         WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
         CloseHandle(file);
-        ReplaceFile(next, target);
+        PutFileInPlace(next, target);
     }
 }();
 
@@ -132,7 +133,7 @@ TEST(WriteHistory, AHistoryThatCannotBeReplacedIsNoFailure) {
     EXPECT_EQ(ReadBytes(his + ".tmp"), "file: 1 old.bin\r\nfile: 2 new.bin\r\n");
 }
 
-TEST(ReplaceFile, EndsAsDeleteThenRenameWould) {
+TEST(PutFileInPlace, EndsAsDeleteThenRenameWould) {
     ScratchFolder scratch;
     const std::string target = scratch.path() + "wejscie-g.cfg";
     const std::string fresh = target + ".new";
@@ -146,13 +147,13 @@ TEST(ReplaceFile, EndsAsDeleteThenRenameWould) {
         else
             std::filesystem::remove(target);
         WriteBytes(fresh, "new");
-        EXPECT_TRUE(ReplaceFile(fresh, target)) << c.what;
+        EXPECT_TRUE(PutFileInPlace(fresh, target)) << c.what;
         EXPECT_EQ(ReadBytes(target), "new") << c.what;
         EXPECT_FALSE(Exists(fresh)) << c.what;
     }
 }
 
-TEST(ReplaceFile, ATargetThatCannotGoLeavesBothFiles) {
+TEST(PutFileInPlace, ATargetThatCannotGoLeavesBothFiles) {
     ScratchFolder scratch;
     const std::string target = scratch.path() + "t.bin";
     const std::string fresh = scratch.path() + "t.bin.new";
@@ -164,17 +165,17 @@ TEST(ReplaceFile, ATargetThatCannotGoLeavesBothFiles) {
         const update_test::ScopedRetryLimit limit(200);
         const driver::Handle user = HoldOpen(target, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
         ASSERT_TRUE(user);
-        EXPECT_FALSE(ReplaceFile(fresh, target));
+        EXPECT_FALSE(PutFileInPlace(fresh, target));
         EXPECT_EQ(ReadBytes(target), "old");
         EXPECT_EQ(ReadBytes(fresh), "new");
     }
     std::filesystem::remove(target);
     std::filesystem::create_directory(target);
-    EXPECT_FALSE(ReplaceFile(fresh, target));
+    EXPECT_FALSE(PutFileInPlace(fresh, target));
     EXPECT_EQ(ReadBytes(fresh), "new");
 }
 
-TEST(ReplaceFile, AReaderAlwaysFindsTheOldOrTheNewFileAndAKillLeavesOne) {
+TEST(PutFileInPlace, AReaderAlwaysFindsTheOldOrTheNewFileAndAKillLeavesOne) {
     ScratchFolder scratch;
     const std::string target = scratch.path() + "x.cfg.his";
     WriteBytes(target, Generation(0));

@@ -13,7 +13,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/report_channel.h"
+#include "report/report_channel.h"
 #include "tests/update/support/fetch_fixtures.h"
 #include "tests/update/support/process_memory.h"
 #include "tests/update/support/test_server.h"
@@ -73,7 +73,6 @@ class HugeInputTest : public ::testing::Test {
 protected:
     void SetUp() override {
         g_bUseSecondary = 0;
-        g_strStarterName = "rudedav-e";
         ASSERT_TRUE(server.Started()) << server.StartError();
         GetUpdateServers() = {server.BaseUrl("primary"), server.BaseUrl("secondary"), kPrimaryHost, kSecondaryHost};
         ASSERT_TRUE(::CreateDirectoryA(Dest().c_str(), nullptr));
@@ -89,7 +88,7 @@ protected:
         const unsigned long long before = update_test::PeakMemoryInUse();
         const DWORD start = ::GetTickCount();
         const int result = UpdateGameSet(Dest(), server.BaseUrl("primary"), server.BaseUrl("secondary"), "top", 0, 0,
-                                         "lang_pl");
+                                         "lang_pl", "rudedav-e");
         took = ::GetTickCount() - start;
         const unsigned long long after = update_test::PeakMemoryInUse();
         grew = after - before;

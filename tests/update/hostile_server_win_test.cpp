@@ -17,10 +17,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/report_messages.h"
-#include "tests/update/support/report_recorder.h"
+#include "report/report_messages.h"
 #include "tests/update/support/fetch_fixtures.h"
 #include "tests/update/support/process_memory.h"
+#include "tests/update/support/report_recorder.h"
 #include "tests/update/support/test_server.h"
 #include "update/fetcher.h"
 #include "update/fetcher_rules.h"

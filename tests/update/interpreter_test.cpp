@@ -160,19 +160,19 @@ public:
         return true;
     }
 
-    int WriteHistory(const std::string& hisPath, const std::vector<std::string>& entries) override {
+    HistoryWriteResult WriteHistory(const std::string& hisPath, const std::vector<std::string>& entries) override {
         const std::string name = Relative(hisPath);
         events.push_back("write " + name);
-        if (folders.count(name + ".tmp")) return -3;
-        if (historyWriteFails) return -2;
+        if (folders.count(name + ".tmp")) return kHistoryNotCreated;
+        if (historyWriteFails) return kHistoryNotWritten;
         std::string text;
         for (const std::string& entry : entries) text += entry + "\n";
         // A history that cannot be replaced keeps its content; the new one stays beside it.
         files[heldOpen.count(name) ? name + ".tmp" : name] = text;
-        return 0;
+        return kHistoryWritten;
     }
 
-    void ReplaceFile(const std::string& newPath, const std::string& target) override {
+    void PutFileInPlace(const std::string& newPath, const std::string& target) override {
         const std::string from = Relative(newPath);
         const std::string to = Relative(target);
         events.push_back("replace " + from + " " + to);

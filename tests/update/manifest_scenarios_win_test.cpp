@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/constants.h"
-#include "app/report_channel.h"
+#include "product/constants.h"
+#include "report/report_channel.h"
 #include "tests/driver/driver.h"
 #include "tests/update/manifest_scenarios.h"
 #include "tests/update/support/report_recorder.h"
@@ -116,12 +116,10 @@ TEST_P(ManifestScenarioWinTest, RealPassLeavesTheGameSetAsExpected) {
     servers.primaryBaseUrl = server.BaseUrl("primary");
     servers.primaryHost = STARTER_PRIMARY_HOST;
     servers.secondaryBaseUrl.clear();
-    g_strStarterName = GAME_SET_NAME;
-
     update_test::ReportRecorder recorder;
     ASSERT_TRUE(recorder.Ready());
     const int result = UpdateGameSet(dest, servers.primaryBaseUrl, servers.secondaryBaseUrl, "top", 0,
-                                     scenario.threshold, scenario.extensions);
+                                     scenario.threshold, scenario.extensions, GAME_SET_NAME);
     EXPECT_EQ(result, scenario.result);
 
     std::vector<std::string> fetched;

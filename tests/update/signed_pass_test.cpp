@@ -132,13 +132,13 @@ public:
             if (!line.empty()) entries.push_back(line);
         return true;
     }
-    int WriteHistory(const std::string& hisPath, const std::vector<std::string>& entries) override {
+    HistoryWriteResult WriteHistory(const std::string& hisPath, const std::vector<std::string>& entries) override {
         std::string text;
         for (const std::string& entry : entries) text += entry + "\n";
         files[Relative(hisPath)] = text;
-        return 0;
+        return kHistoryWritten;
     }
-    void ReplaceFile(const std::string& newPath, const std::string& target) override {
+    void PutFileInPlace(const std::string& newPath, const std::string& target) override {
         files[Relative(target)] = files.at(Relative(newPath));
         files.erase(Relative(newPath));
     }

@@ -13,14 +13,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/constants.h"
 #include "app/job_dispatch.h"
 #include "app/progress_dlg.h"
-#include "app/report_channel.h"
+#include "product/constants.h"
+#include "report/report_channel.h"
+#include "tests/support/test_results.h"
 #include "update/fetcher.h"
 #include "update/publication.h"
 #include "update/update_run.h"
-#include "tests/support/test_results.h"
 
 namespace {
 

@@ -9,7 +9,7 @@ add_executable(starter_update_run WIN32
   ${CMAKE_SOURCE_DIR}/tests/app/test_program_main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/update_dispatch.cpp
   ${CMAKE_SOURCE_DIR}/resources/starter.rc)
-target_link_libraries(starter_update_run PRIVATE test_files app_shell app_channel app_core ui framework platform
+target_link_libraries(starter_update_run PRIVATE test_files app_shell report app_core ui framework platform
   update comctl32 ole32 shell32)
 
 if(TARGET update_win_test)

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/constants.h"
+#include "product/constants.h"
 #include "tests/driver/driver.h"
 #include "tests/update/manifest_scenarios.h"
 #include "tests/update/support/test_server.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/constants.h"
+#include "product/constants.h"
 #include "tools/sample_client/sample_client.h"
 
 namespace {

@@ -1,14 +1,15 @@
 #include "tests/update/support/report_recorder.h"
 
 #include "framework/app.h"
+#include "report/progress_window.h"
 
 namespace update_test {
 namespace {
 
 const char kWindowClass[] = "UpdateTestReportRecorder";
 
-// Test programs have no application object of their own (gtest's main runs, not WinMain); the
-// report channel finds the main window through one.
+// Test programs have no application object of their own (gtest's main runs, not WinMain); pages
+// the jobs open find their owner, the main window, through one.
 CWinApp& Application() {
     if (CWinApp* existing = GetApp()) return *existing;
     static CWinApp application;
@@ -21,11 +22,15 @@ ReportRecorder::ReportRecorder() {
     m_hCreated = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
     m_hThread = ::CreateThread(nullptr, 0, &ThreadProc, this, 0, nullptr);
     if (m_hThread) ::WaitForSingleObject(m_hCreated, INFINITE);
-    if (m_window.GetSafeHwnd()) Application().m_pMainWnd = &m_window;
+    if (m_window.GetSafeHwnd()) {
+        Application().m_pMainWnd = &m_window;
+        SetProgressWindow(m_window.GetSafeHwnd());
+    }
 }
 
 ReportRecorder::~ReportRecorder() {
     if (GetApp() && GetApp()->m_pMainWnd == &m_window) GetApp()->m_pMainWnd = nullptr;
+    if (GetProgressWindow() == m_window.GetSafeHwnd()) SetProgressWindow(nullptr);
     if (m_window.GetSafeHwnd()) ::PostMessageA(m_window.GetSafeHwnd(), WM_CLOSE, 0, 0);
     if (m_hThread) {
         ::WaitForSingleObject(m_hThread, INFINITE);

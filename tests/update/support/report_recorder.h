@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/report_messages.h"
 #include "framework/window.h"
+#include "report/report_messages.h"
 
 namespace update_test {
 

@@ -2,7 +2,7 @@
 // Every other file takes these names from here.
 #pragma once
 
-#include "deployment.h"
+#include "deployment.h"  // generated from the build's cache variables
 
 #define STARTER_GAME_SET_NAME "rudedav-e"
 #define STARTER_CLIENT_NAME "wejscie"
@@ -38,4 +38,5 @@ inline constexpr char CLIENT_ARGUMENTS[] =
 inline constexpr char PRODUCT_SUBFOLDER[] = "\\Tarmelo Zabaweko\\Bazaro";
 inline constexpr char PRODUCT_FOLDER[] = "\\Tarmelo Zabaweko\\";
 inline constexpr char SHORTCUT_NAME[] = "Tarmelo Zabaweko Bazaro";
-inline constexpr char UNINSTALL_CAPTION[] = "Deinstalator";
+// Caption of the uninstall question and of every message box of the uninstall job.
+inline constexpr char g_strUninstallCaption[] = "Deinstalator";
