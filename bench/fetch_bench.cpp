@@ -228,11 +228,11 @@ DWORD WINAPI BenchThreadProc(LPVOID parameter) {
         withoutWindow.push_back(Seconds(start, Now()));
         ::DeleteFileA(target.c_str());
 
-        SetProgressWindow(idle.Window()->m_hWnd);
+        SetProgressWindow(idle.Window()->GetSafeHwnd());
         start = Now();
         ok = ok && FetchFile(target, url, "", -1, 0) == kFetchOk;
         channelOnly.push_back(Seconds(start, Now()));
-        SetProgressWindow(window->m_hWnd);
+        SetProgressWindow(window->GetSafeHwnd());
         ::DeleteFileA(target.c_str());
 
         if (results) {

@@ -32,7 +32,8 @@ public:
 
     HINSTANCE m_hInstance = nullptr;
     std::string m_strAppName;        // the executable's file name without extension
-    // Written on the main thread, read by workers (the report channel): published atomically.
+    // Written on the main thread, read by workers (the install job centres it, the page takes it as
+    // its owner): published atomically.
     std::atomic<CWnd*> m_pMainWnd{nullptr};
 };
 
