@@ -7,11 +7,10 @@
 #include <memory>
 #include <string>
 
-#include <zlib.h>
-
 #include "deployment.h"
 #include "resources/resource.h"
 #include "tests/install/install_harness.h"
+#include "tests/update/support/fetch_fixtures.h"
 #include "tests/update/support/test_server.h"
 
 using namespace install_test;
@@ -358,19 +357,7 @@ TEST_F(InstallJob, TreeThatCannotBeMadeKeepsThePageOpen) {
 }
 
 // gzip of the bytes, as the servers publish ".comp" variants.
-std::string Gzip(const std::string& bytes) {
-    z_stream stream{};
-    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
-    std::string out(deflateBound(&stream, bytes.size()), '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-    stream.avail_in = static_cast<uInt>(bytes.size());
-    stream.next_out = reinterpret_cast<Bytef*>(&out[0]);
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
-}
+using update_test::Gzip;
 
 // The launcher cannot be copied (another program holds it open), so it comes from the update
 // servers, with the progress window on screen for the transfer.

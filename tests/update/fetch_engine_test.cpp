@@ -11,11 +11,11 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 
+#include "tests/update/support/fetch_fixtures.h"
 #include "update/fetch_engine.h"
 #include "update/fetcher.h"
 #include "update/fetcher_rules.h"
@@ -29,30 +29,8 @@ const char kPrimary[] = "http://p/g/";
 const char kSecondary[] = "http://s/g/";
 const char kLocal[] = "C:\\game\\";
 
-std::string Bytes(std::size_t count, unsigned seed) {
-    std::string bytes(count, '\0');
-    unsigned state = seed * 2654435761u + 1;
-    for (char& byte : bytes) {
-        state = state * 1103515245u + 12345u;
-        byte = static_cast<char>(state >> 16);
-    }
-    if (!bytes.empty() && bytes[0] == '\x1F') bytes[0] = 'x';
-    return bytes;
-}
-
-std::string Gzip(const std::string& data) {
-    z_stream stream{};
-    deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&stream, static_cast<uLong>(data.size())) + 32, '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    stream.avail_in = static_cast<uInt>(data.size());
-    stream.next_out = reinterpret_cast<Bytef*>(&out[0]);
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
-}
+using update_test::Bytes;
+using update_test::Gzip;
 
 // ---- The scripted world ------------------------------------------------------------------------
 
