@@ -9,9 +9,11 @@
 #include <openssl/core_names.h>
 #include <openssl/ec.h>
 #include <openssl/evp.h>
+#include <openssl/pem.h>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 
 #include "publish/sha256.h"
@@ -90,7 +92,18 @@ TEST_F(SignedFixture, KeygenWritesAPrivatePemAndThePublicPointAndNeverOverwrites
   struct stat info;
   ASSERT_EQ(::stat(privateKey.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
-  EXPECT_EQ(ReadFileBytes(privateKey).rfind("-----BEGIN PRIVATE KEY-----\n", 0), 0u);
+  {
+    // A PEM private key that libcrypto reads back as a P-256 key of its own.
+    std::unique_ptr<BIO, decltype(&BIO_free)> file(BIO_new_file(privateKey.c_str(), "r"), &BIO_free);
+    ASSERT_TRUE(file);
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> pem(PEM_read_bio_PrivateKey(file.get(), nullptr, nullptr, nullptr),
+                                                           &EVP_PKEY_free);
+    ASSERT_TRUE(pem);
+    EXPECT_TRUE(EVP_PKEY_is_a(pem.get(), "EC"));
+    char group[64] = {};
+    EXPECT_EQ(EVP_PKEY_get_utf8_string_param(pem.get(), OSSL_PKEY_PARAM_GROUP_NAME, group, sizeof group, nullptr), 1);
+    EXPECT_STREQ(group, "prime256v1");
+  }
   EXPECT_EQ(ReadFileBytes(publicKey).back(), '\n');
   PublicationKey point;
   EXPECT_TRUE(ParsePublicKeyHex(publicHex, point));
