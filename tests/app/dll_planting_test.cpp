@@ -24,20 +24,6 @@ namespace {
 
 const char* const kPlanted[] = {"wininet.dll", "opengl32.dll", "bcrypt.dll"};
 
-std::string ShellFolder(int id) {
-    char path[MAX_PATH] = "";
-    ::SHGetSpecialFolderPathA(nullptr, path, id, TRUE);
-    return path;
-}
-
-std::string ProgramFiles() {
-    char value[MAX_PATH] = "";
-    DWORD size = sizeof value;
-    ::RegGetValueA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir",
-                   RRF_RT_REG_SZ, nullptr, value, &size);
-    return value;
-}
-
 // Full paths of the modules process `pid` has loaded whose file name is `name` (any case).
 std::vector<std::string> LoadedModules(DWORD pid, const std::string& name) {
     std::vector<std::string> paths;
@@ -60,7 +46,7 @@ std::string SystemFolder() {
 class DllPlanting : public ::testing::Test {
 protected:
     void SetUp() override {
-        downloads_ = ShellFolder(CSIDL_PROFILE) + "\\Downloads";
+        downloads_ = test_files::ShellFolder(CSIDL_PROFILE) + "\\Downloads";
         ::CreateDirectoryA(downloads_.c_str(), nullptr);
         for (const char* name : kPlanted) {
             ASSERT_TRUE(CopyProgram(driver::UnixToWinePath(std::string(SENTINEL_DLL_DIR) + "/" + name),
@@ -80,9 +66,9 @@ protected:
     }
 
     static void CleanInstallation() {
-        test_files::RemoveAll(ProgramFiles() + "\\Tarmelo Zabaweko");
-        test_files::RemoveAll(ShellFolder(CSIDL_DESKTOPDIRECTORY) + "\\Tarmelo Zabaweko Bazaro.lnk");
-        test_files::RemoveAll(ShellFolder(CSIDL_PROGRAMS) + "\\Tarmelo Zabaweko");
+        test_files::RemoveAll(test_files::ProgramFilesFolder() + "\\Tarmelo Zabaweko");
+        test_files::RemoveAll(test_files::ShellFolder(CSIDL_DESKTOPDIRECTORY) + "\\Tarmelo Zabaweko Bazaro.lnk");
+        test_files::RemoveAll(test_files::ShellFolder(CSIDL_PROGRAMS) + "\\Tarmelo Zabaweko");
     }
 
     driver::Process StartFromDownloads(const std::string& program, const std::string& arguments = "") {
@@ -131,7 +117,7 @@ TEST_F(DllPlanting, InstallFromDownloadsLoadsNoPlantedDll) {
     EXPECT_EQ(*code, 0u);
 
     // The install completed: the launcher is a copy of the installer and the marker names it.
-    const std::string launcherFolder = ProgramFiles() + "\\Tarmelo Zabaweko\\Bazaro\\rudedav-e\\";
+    const std::string launcherFolder = test_files::ProgramFilesFolder() + "\\Tarmelo Zabaweko\\Bazaro\\rudedav-e\\";
     EXPECT_TRUE(ReadBytes(launcherFolder + "rudedav-e.exe") == ReadBytes(StarterExe()));
     EXPECT_EQ(ReadBytes(launcherFolder + "rudedav-e.x"), downloads_ + "\\instalator.exe");
 
@@ -147,7 +133,7 @@ TEST_F(DllPlanting, InstallFromDownloadsLoadsNoPlantedDll) {
 TEST_F(DllPlanting, LauncherDownloadFromDownloadsLoadsWinInetFromTheSystemFolder) {
     ASSERT_TRUE(CopyProgram(StarterExe(), downloads_ + "\\instalator.exe"));
     // A folder where the launcher must go: the copy fails, and so does the download after it.
-    const std::string launcher = ProgramFiles() + "\\Tarmelo Zabaweko\\Bazaro\\rudedav-e\\rudedav-e.exe";
+    const std::string launcher = test_files::ProgramFilesFolder() + "\\Tarmelo Zabaweko\\Bazaro\\rudedav-e\\rudedav-e.exe";
     ASSERT_EQ(::SHCreateDirectoryExA(nullptr, launcher.c_str(), nullptr), ERROR_SUCCESS);
     driver::Process installer = StartFromDownloads("instalator.exe");
     HWND page = driver::WaitDialog("Instalator Tarmelo Zabaweko", 1001, 30000, installer.pid());

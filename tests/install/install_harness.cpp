@@ -7,13 +7,8 @@
 namespace install_test {
 namespace {
 
+using test_files::ShellFolder;
 using test_files::Widen;
-
-std::string ShellFolder(int id) {
-    char path[MAX_PATH] = "";
-    ::SHGetSpecialFolderPathA(nullptr, path, id, TRUE);
-    return path;
-}
 
 struct Search {
     DWORD pid;
@@ -55,14 +50,6 @@ std::string UserName() {
 }
 
 std::string DownloadsFolder() { return UserProfile() + "\\Downloads"; }
-
-std::string ProgramFilesFolder() {
-    char value[MAX_PATH] = "";
-    DWORD size = sizeof value;
-    ::RegGetValueA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir", RRF_RT_REG_SZ,
-                   nullptr, value, &size);
-    return value;
-}
 
 std::string DesktopFolder() { return ShellFolder(CSIDL_DESKTOPDIRECTORY); }
 std::string ProgramsFolder() { return ShellFolder(CSIDL_PROGRAMS); }

@@ -18,12 +18,12 @@ namespace install_test {
 std::string UserProfile();
 std::string UserName();
 std::string DownloadsFolder();
-std::string ProgramFilesFolder();
 std::string DesktopFolder();
 std::string ProgramsFolder();
 
 // The shared file helpers, under the names these tests use.
 using test_files::IsFile;
+using test_files::ProgramFilesFolder;
 using test_files::IsFolder;
 using test_files::ReadBytes;
 using test_files::ReadLines;

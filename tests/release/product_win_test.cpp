@@ -25,8 +25,10 @@
 
 using test_files::IsFile;
 using test_files::IsFolder;
+using test_files::ProgramFilesFolder;
 using test_files::ReadBytes;
 using test_files::RemoveAll;
+using test_files::ShellFolder;
 using test_files::Widen;
 
 namespace {
@@ -181,20 +183,6 @@ TEST(Manifest, DeclaresTheWindowsVersionsAndKeepsElevationDpiAndCommonControls) 
 }
 
 // ---- Apps & features entry ------------------------------------------------------------------
-
-std::string ShellFolder(int id) {
-    char path[MAX_PATH] = "";
-    ::SHGetSpecialFolderPathA(nullptr, path, id, TRUE);
-    return path;
-}
-
-std::string ProgramFilesFolder() {
-    char value[MAX_PATH] = "";
-    DWORD size = sizeof value;
-    ::RegGetValueA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir",
-                   RRF_RT_REG_SZ, nullptr, value, &size);
-    return value;
-}
 
 std::string DownloadsFolder() {
     char profile[MAX_PATH] = "";

@@ -1,6 +1,7 @@
 #include "tests/support/test_files.h"
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include <algorithm>
 
@@ -56,17 +57,31 @@ std::string ReadBytes(const std::string& path) {
 
 std::vector<std::string> ReadLines(const std::string& path) {
     std::vector<std::string> lines;
-    const std::string bytes = ReadBytes(path);
+    const std::string text = ReadBytes(path);
     size_t at = 0;
-    while (at < bytes.size()) {
-        size_t end = bytes.find('\n', at);
-        if (end == std::string::npos) end = bytes.size();
-        std::string line = bytes.substr(at, end - at);
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(line);
         at = end + 1;
     }
     return lines;
+}
+
+std::string ShellFolder(int id) {
+    char path[MAX_PATH] = "";
+    ::SHGetSpecialFolderPathA(nullptr, path, id, TRUE);
+    return path;
+}
+
+std::string ProgramFilesFolder() {
+    char value[MAX_PATH] = "";
+    DWORD size = sizeof value;
+    ::RegGetValueA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir", RRF_RT_REG_SZ,
+                   nullptr, value, &size);
+    return value;
 }
 
 bool CopyProgram(const std::string& from, const std::string& to) {

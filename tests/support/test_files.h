@@ -32,6 +32,9 @@ std::string ReadBytes(const std::string& path);
 // The file's lines without their line ends (LF or CR LF); empty when it cannot be read.
 std::vector<std::string> ReadLines(const std::string& path);
 bool Exists(const std::string& path);
+// A shell folder by its CSIDL, and the Program Files folder as the registry names it.
+std::string ShellFolder(int id);
+std::string ProgramFilesFolder();
 bool IsFile(const std::string& path);
 bool IsFolder(const std::string& path);
 // Names in a folder (files and folders, without "." and ".."), sorted.

@@ -60,19 +60,6 @@ void ListFiles(const std::string& folder, const std::string& relative, std::vect
     ::FindClose(find);
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    for (size_t at = 0; at < text.size();) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(at, end - at);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-        at = end + 1;
-    }
-    return lines;
-}
-
 bool Contains(const std::vector<std::string>& lines, const std::string& prefix) {
     return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
 }
@@ -136,14 +123,14 @@ public:
         EXPECT_TRUE(program.ok()) << program.error();
         // The window closes itself after the launch; after a failure it stays, showing the text.
         for (DWORD start = ::GetTickCount(); ::GetTickCount() - start < 60000; ::Sleep(100)) {
-            const std::vector<std::string> lines = Lines(ReadBytes(m_results));
+            const std::vector<std::string> lines = test_files::ReadLines(m_results);
             if (Contains(lines, "launch ") || Contains(lines, "error ")) break;
         }
         if (!program.WaitExit(5000)) program.Kill();
-        return Lines(ReadBytes(m_results));
+        return test_files::ReadLines(m_results);
     }
 
-    std::vector<std::string> History() { return Lines(ReadBytes(m_root + "\\wejscie-g.cfg.his")); }
+    std::vector<std::string> History() { return test_files::ReadLines(m_root + "\\wejscie-g.cfg.his"); }
 
     TestServer m_server{STARTER_PRIMARY_HOST, STARTER_SECONDARY_HOST};
     ScratchFolder m_scratch;

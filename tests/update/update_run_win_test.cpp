@@ -136,20 +136,6 @@ private:
     SOCKET m_lifeline = INVALID_SOCKET;
 };
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(at, end - at);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-        at = end + 1;
-    }
-    return lines;
-}
-
 bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
 std::string Normalised(std::string path) {
@@ -194,7 +180,7 @@ protected:
         return driver::Process::Start(options);
     }
 
-    std::vector<std::string> Results() const { return Lines(ReadBytes(m_results)); }
+    std::vector<std::string> Results() const { return test_files::ReadLines(m_results); }
 
     // Waits until a result line satisfies the predicate.
     template <typename Predicate>
@@ -256,7 +242,7 @@ TEST_F(UpdateRunTest, UpdatesTheGameSetThenLaunchesTheClientWithItsArguments) {
     EXPECT_TRUE(std::find(results.begin(), results.end(), "filedone wejscie.exe -1") != results.end());
 
     // The client ran from its folder with the client argument string.
-    const std::vector<std::string> run = Lines(ReadBytes(record));
+    const std::vector<std::string> run = test_files::ReadLines(record);
     ASSERT_EQ(run.size(), 3u) << ReadBytes(record);
     EXPECT_EQ(run[1], std::string("args=") + CLIENT_ARGUMENTS);
     EXPECT_EQ(Normalised(run[2].substr(4)), Normalised(m_root + "\\wejscie"));
@@ -271,9 +257,9 @@ TEST_F(UpdateRunTest, UpdatesTheGameSetThenLaunchesTheClientWithItsArguments) {
     EXPECT_EQ(::GetFileAttributesA((m_root + "\\rudedav-e\\rudedav-e.nv").c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(ReadBytes(m_root + "\\wejscie-g.cfg"), ReadBytes(m_mirror + "\\wejscie-g.cfg"));
     EXPECT_EQ(ReadBytes(m_root + "\\common.cfg"), ReadBytes(m_mirror + "\\common.cfg"));
-    EXPECT_EQ(Lines(ReadBytes(m_root + "\\wejscie-g.cfg.his")),
+    EXPECT_EQ(test_files::ReadLines(m_root + "\\wejscie-g.cfg.his"),
               (std::vector<std::string>{"file: 1 wejscie/wejscie.exe", "file: 2 wejscie/lang/pl.txt"}));
-    EXPECT_EQ(Lines(ReadBytes(m_root + "\\common.cfg.his")),
+    EXPECT_EQ(test_files::ReadLines(m_root + "\\common.cfg.his"),
               (std::vector<std::string>{"file: 3 data/readme.txt", "file: 1 data/bundle.pck"}));
 }
 
