@@ -20,6 +20,7 @@
 #include "publish/sha256.h"
 #include "publish/signing.h"
 #include "publish/state.h"
+#include "update/gzip.h"
 
 namespace {
 
@@ -150,8 +151,7 @@ class CServedFileWriter {
     if (!m_plain.Create(m_plainPath, m_error)) return false;
     // The client gunzips every download that starts with 1F 8B; such a file travels wrapped in
     // one more gzip layer, so what the client unwraps is the file itself.
-    const bool wrap = m_pending.size() == 2 && static_cast<unsigned char>(m_pending[0]) == 0x1F &&
-                      static_cast<unsigned char>(m_pending[1]) == 0x8B;
+    const bool wrap = m_pending.size() == 2 && StartsLikeGzip(m_pending.data(), m_pending.size());
     if (wrap) m_plainGzip.reset(new CGzipWriter(m_plain));
     if (!m_variantPath.empty() && !wrap) {
       if (!m_variant.Create(m_variantPath, m_error)) return false;
@@ -248,8 +248,7 @@ class CPublication {
     if (!m_options.launcherFile.empty()) {
       if (!ReadWholeFile(m_options.launcherFile, m_launcher))
         Problem("--launcher " + m_options.launcherFile, "cannot be read");
-      else if (m_launcher.size() >= 2 && static_cast<unsigned char>(m_launcher[0]) == 0x1F &&
-               static_cast<unsigned char>(m_launcher[1]) == 0x8B)
+      else if (StartsLikeGzip(m_launcher.data(), m_launcher.size()))
         Problem("--launcher " + m_options.launcherFile, "starts like gzip; the client would unpack it");
     }
     return m_problems.empty();

@@ -180,7 +180,7 @@ FetchResult FetchEngine::Attempt(const std::string& localPath, const std::string
     unsigned char head[16];
     std::size_t headLength = 0;
     if (!m_files.ReadHead(transfer.Path(), head, sizeof head, headLength)) return kFetchLocalFile;
-    if (headLength >= 2 && head[0] == 0x1F && head[1] == 0x8B) {
+    if (StartsLikeGzip(head, headLength)) {
         // A gzip body: its content replaces the target; the transfer file goes when this ends.
         const std::string inflated = InflatedPathFor(localPath);
         if (expected) {
@@ -236,8 +236,7 @@ FetchResult FetchEngine::ReceiveBody(StarterProgressInfo& info, unsigned long lo
         // A full chunk, or the end of this body with what is left of the last one: every byte
         // that arrived is kept, also before a reset.
         if (filled > 0) {
-            if (expected && held == 0 && !(filled >= 2 && static_cast<unsigned char>(m_buffer[0]) == 0x1F &&
-                                           static_cast<unsigned char>(m_buffer[1]) == 0x8B))
+            if (expected && held == 0 && !StartsLikeGzip(m_buffer.data(), filled))
                 plainCheck.emplace(*m_hash, *expected);
             // Past the signed size: the rest is not waited for.
             if (plainCheck && !plainCheck->Take(m_buffer.data(), filled)) return kFetchFailed;

@@ -18,6 +18,11 @@
 // Windows; any zlib from 1.2.3 on will do.
 static_assert(sizeof(void*) != 4 || sizeof(z_stream) == 56, "z_stream differs from the 1.2.3 layout");
 
+bool StartsLikeGzip(const void* bytes, std::size_t size) {
+    const auto* head = static_cast<const unsigned char*>(bytes);
+    return size >= 2 && head[0] == 0x1F && head[1] == 0x8B;
+}
+
 namespace {
 
 constexpr std::size_t INPUT_CHUNK = 32768;
@@ -61,7 +66,7 @@ int Inflate(std::FILE* source, std::FILE* target, InflatedBytesObserver* observe
     std::size_t got = std::fread(g_input, 1, INPUT_CHUNK, source);
     if (got == 0) return -1;
     // The automatic header detection would take zlib data as well; only gzip is ours to unpack.
-    if (got < 2 || g_input[0] != 0x1F || g_input[1] != 0x8B) return -5;
+    if (!StartsLikeGzip(g_input, got)) return -5;
 
     z_stream stream{};
     stream.next_in = g_input;

@@ -4,6 +4,10 @@
 #include <cstddef>
 #include <string>
 
+// True when the bytes begin with the gzip signature 1F 8B: the client unpacks every download
+// that does, whatever it was asked for as, so the publisher judges files by the same rule.
+bool StartsLikeGzip(const void* bytes, std::size_t size);
+
 // Inflates the first gzip member of source into target (created or truncated) in constant
 // memory; bytes after that member are ignored. Returns 0 on success; -1 source unreadable,
 // empty or cut short, -2 target not writable, -5 source does not begin with the gzip signature
