@@ -176,430 +176,451 @@ class CServedFileWriter {
   std::unique_ptr<CGzipWriter> m_plainGzip, m_variantGzip;
 };
 
-class CPublication {
- public:
-  CPublication(const PublishOptions& options, PublishSummary& summary, std::vector<std::string>& problems)
-      : m_options(options), m_summary(summary), m_problems(problems) {}
+void Problem(std::vector<std::string>& problems, const std::string& what, const std::string& why) {
+  problems.push_back(what + ": " + why);
+}
 
-  int Run() {
-    m_startNs = NowNs();
-    if (!LoadSigningKey() || !CheckFolders() || !Lock() || !ReadInputs() || !LoadState() || !CheckFormerFolders() || !Decide() ||
-        !CheckOutputPaths() || !Produce())
-      return 1;
-    m_serial = AssignNumbers(m_plan, m_old, m_options.starterVersion, m_work, m_summary.renumbered);
-    return Commit() ? 0 : 1;
-  }
+// The output folder: the mirrors' tree, with the staging folder every new file is written in
+// first.
+struct OutputTree {
+  std::string root;  // without a trailing '/'
+  CStagingFolder staging;
 
- private:
-  void Problem(const std::string& what, const std::string& why) { m_problems.push_back(what + ": " + why); }
-
-  bool LoadSigningKey() {
-    if (m_options.signKey.empty()) return true;
-    std::string error;
-    if (!m_signingKey.Load(m_options.signKey, error)) {
-      Problem("--sign-key", error);
-      return false;
-    }
-    return true;
-  }
-  bool Signing() const { return m_signingKey.Loaded(); }
-
-  std::string Out(const std::string& name) const { return m_out + "/" + name; }
-
-  bool CheckFolders() {
-    m_out = m_options.outputFolder;
-    while (m_out.size() > 1 && m_out.back() == '/') m_out.pop_back();
-    std::string error;
-    if (!MakeParentFolders(m_out + "/x", error)) {
-      Problem(m_options.outputFolder, error);
-      return false;
-    }
-    const std::string game = RealPath(m_options.gameFolder), out = RealPath(m_out);
-    if (!game.empty() && (Inside(out, game) || Inside(game, out))) {
-      Problem(m_options.outputFolder, "the output folder and the game folder " + m_options.gameFolder +
-                                          " must not lie inside one another");
-      return false;
-    }
-    return true;
-  }
-
-  bool Lock() {
-    const std::string path = Out(kLockFileName);
-    m_lock.reset(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-    if (!m_lock || ::flock(m_lock.get(), LOCK_EX | LOCK_NB) != 0) {
-      Problem(m_options.outputFolder, !m_lock ? "cannot be locked: " + ErrnoText(errno)
-                                              : "another publish is writing into this folder");
-      return false;
-    }
-    return true;
-  }
-
-  bool ReadInputs() {
-    m_sources = ScanGameFolder(m_options.gameFolder, m_problems);
-    for (const auto* list : {&m_options.packs, &m_options.includes}) {
-      for (const std::string& folder : *list) {
-        struct stat info;
-        if (::stat((m_options.gameFolder + "/" + folder).c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-          Problem((list == &m_options.packs ? "--pack " : "--include ") + folder,
-                  "no such folder in " + m_options.gameFolder);
-      }
-    }
-    MakePlan(m_sources, m_options, m_plan, m_problems);
-    if (!m_options.launcherFile.empty()) {
-      if (!ReadWholeFile(m_options.launcherFile, m_launcher))
-        Problem("--launcher " + m_options.launcherFile, "cannot be read");
-      else if (StartsLikeGzip(m_launcher.data(), m_launcher.size()))
-        Problem("--launcher " + m_options.launcherFile, "starts like gzip; the client would unpack it");
-    }
-    return m_problems.empty();
-  }
-
-  bool LoadState() {
-    std::string text;
-    if (ReadWholeFile(Out(kStateFileName), text)) {
-      std::string error;
-      if (!ParseState(text, m_old, error)) {
-        Problem(Out(kStateFileName), error + "; restore it, or move it away to number everything anew");
-        return false;
-      }
-      return true;
-    }
-    RecoverFromManifests();
-    return true;
-  }
-
-  // Without its state the publisher still must not hand out a number a player may already hold
-  // for other bytes: it continues above every number of the manifests on the mirrors, so every
-  // file is fetched once more, and it keeps their "delete absolete:" lines.
-  void RecoverFromManifests() {
-    RecoverStateFromManifests(m_plan.manifests[0].name, StarterVersionFile(m_options.starter),
-                              [&](const std::string& file, std::string& text) { return ReadWholeFile(Out(file), text); },
-                              m_old);
-    if (!m_old.numbers.empty())
-      m_summary.warnings.push_back(std::string(kStateFileName) + " is missing in " + m_options.outputFolder +
-                                   ": numbering continues above " + std::to_string(m_old.serial) +
-                                   ", so players fetch every file once more");
-  }
-
-  bool CheckFormerFolders() {
-    ::CheckFormerFolders(m_plan, m_sources, m_old, m_problems);
-    return m_problems.empty();
-  }
-
-  bool OutputIntact(const std::string& name) const {
-    if (m_options.rehash) return false;
-    const auto record = m_old.outputs.find(name);
-    OutputRecord now;
-    return record != m_old.outputs.end() && LstatOutput(Out(name), now) && now.size == record->second.size &&
-           now.mtimeNs == record->second.mtimeNs && now.inode == record->second.inode;
-  }
-
-  bool UnitIntact(const Unit& unit) const {
-    return OutputIntact(unit.name) && (!unit.hasVariant || OutputIntact(unit.name + kVariantSuffix));
-  }
-
-  bool Decide() {
-    DecideWork(m_plan, m_sources, m_old, m_options.rehash, m_options.starterVersion,
-               [&](const Unit& unit) { return UnitIntact(unit); }, m_work, m_bytesTotal, m_filesTotal);
-    return true;
-  }
-
-  bool CheckOutputPaths() {
-    ::CheckOutputPaths(m_plan, m_old, m_out, [&](const std::string& name) { return KindOf(Out(name)); }, m_inTheWay,
-                       m_problems);
-    return m_problems.empty();
-  }
-
-  void Progress() {
-    if (m_options.progress) m_options.progress(m_bytesDone, m_bytesTotal, m_filesDone, m_filesTotal);
-  }
-
-  bool ReadSource(const SourceFile& source, const std::function<bool(const unsigned char*, std::size_t)>& consume,
-                  std::string& sha) {
-    CSha256 hash;
-    std::uint64_t read = 0;
-    std::string error;
-    const bool ok = ReadFileInPieces(
-        source.path,
-        [&](const unsigned char* data, std::size_t size) {
-          hash.Update(data, size);
-          read += size;
-          m_bytesDone += size;
-          Progress();
-          return consume(data, size);
-        },
-        error);
-    if (!ok) {
-      // A failed write is the caller's to report; it knows the file written.
-      if (!error.empty()) Problem(source.relative, error);
-      return false;
-    }
-    if (read != source.stamp.size) {
-      Problem(source.relative, "changed while it was being published; publish again");
-      return false;
-    }
-    sha = CSha256::ToHex(hash.Finish());
-    const bool trusted = source.stamp.mtimeNs + m_options.stampTrustMarginNs < m_startNs &&
-                         source.stamp.ctimeNs + m_options.stampTrustMarginNs < m_startNs;
-    HashRecord& record = m_newHashes[source.name];
-    record.sha256 = sha;
-    record.stamp = source.stamp;
-    if (!trusted) record.stamp.mtimeNs = 0;  // hash it again next time
-    return true;
-  }
-
-  bool Produce() {
-    const std::string staging = Out(kStagingFolderName);
-    if (!m_staging.Create(staging)) {
-      Problem(staging, "cannot be created: " + ErrnoText(errno));
-      return false;
-    }
-    for (std::size_t i = 0; i < m_plan.units.size(); ++i) {
-      if (m_work[i].produce && !ProduceUnit(m_plan.units[i], m_work[i])) return false;
-    }
-    Progress();
-    return true;
-  }
-
-  bool ProduceUnit(const Unit& unit, UnitWork& work) {
-    work.plainTemp = m_staging.NewName();
-    if (unit.hasVariant) work.variantTemp = m_staging.NewName();
-    work.staged = true;
-    CServedFileWriter writer(work.plainTemp, work.variantTemp);
-    auto consume = [&](const unsigned char* data, std::size_t size) { return writer.Consume(data, size); };
-    bool ok = true;
-    if (unit.kind == UnitKind::Pack) {
-      std::vector<std::pair<std::string, std::string>> entries;
-      ok = consume(&kPackLeadingByte, 1);
-      for (std::size_t e = 0; ok && e < unit.entries.size(); ++e) {
-        const SourceFile& source = m_sources[unit.entries[e]];
-        const std::string header = PackEntryHeader(source.name, static_cast<std::uint32_t>(source.stamp.size));
-        std::string sha;
-        ok = consume(reinterpret_cast<const unsigned char*>(header.data()), header.size()) &&
-             ReadSource(source, consume, sha);
-        entries.emplace_back(source.name, sha);
-      }
-      if (ok) work.input = EntryListDigest(entries);
-    } else if (unit.source >= 0) {
-      ok = ReadSource(m_sources[unit.source], consume, work.input);
-    } else {
-      const std::string text = GeneratedStarterVersion(m_options.starterVersion);
-      ok = consume(reinterpret_cast<const unsigned char*>(text.data()), text.size());
-    }
-    ++m_filesDone;
-    std::string error;
-    if (!ok || !writer.Finish(work.content, error)) {
-      if (m_problems.empty()) Problem(unit.name, ok ? error : writer.Error());
-      return false;
-    }
-    work.contentSize = writer.ContentSize();
-    if (writer.PlainSize() > 0xFFFFFFFFull) {
-      Problem(unit.name, "would be served as " + std::to_string(writer.PlainSize()) +
-                             " bytes; the client handles files of at most 4294967295 bytes");
-      return false;
-    }
-    // Touched but unchanged: the mirrors keep the files they have.
-    const auto record = m_old.numbers.find(unit.name);
-    if (record != m_old.numbers.end() && record->second.content == work.content && UnitIntact(unit)) {
-      ::unlink(work.plainTemp.c_str());
-      if (!work.variantTemp.empty()) ::unlink(work.variantTemp.c_str());
-      work.staged = false;
-    }
-    return true;
-  }
-
-  // What a signed top manifest says before its lines: the serial, which the launcher refuses to
-  // see go down, and, when this publication carries the launcher, its digest, against which the
-  // installer checks a launcher it has to download.
-  std::string SignedPrologue() const {
-    std::string prologue = PublicationLineText(m_serial) + "\n";
-    if (!m_options.launcherFile.empty())
-      prologue += "# launcher " + LauncherName() + " " + DigestCommentText(CSha256::Hex(m_launcher), m_launcher.size()) + "\n";
-    return prologue;
-  }
-
-  std::string LauncherName() const { return m_options.starter + "/" + m_options.starter + ".exe"; }
-
-  // The launcher and its variant (the same bytes: the client keeps what is not gzip as it comes),
-  // in place before any manifest names its digest.
-  bool PlaceLauncher() {
-    if (m_options.launcherFile.empty()) return true;
-    std::string existing;
-    for (const std::string& name : {LauncherName(), LauncherName() + kVariantSuffix}) {
-      if (ReadWholeFile(Out(name), existing) && existing == m_launcher) continue;
-      if (!WriteStaged(m_launcher, Out(name))) return false;
-      ++m_summary.written;
-    }
-    return true;
-  }
-
-  // The signature beside the top manifest. One that still verifies against this key for these
-  // bytes stays as it is; ECDSA signatures differ at every signing.
-  bool WriteSignature(const std::string& manifestFile, const std::string& text) {
-    const std::string path = Out(manifestFile + kSignatureSuffix);
-    std::string existing;
-    PublicationSignature signature;
-    if (ReadWholeFile(path, existing) && ParseSignatureText(existing, signature) &&
-        m_signingKey.Verify(text, signature))
-      return true;
-    if (!m_signingKey.Sign(text, signature)) {
-      Problem(path, "the manifest could not be signed");
-      return false;
-    }
-    return WriteStaged(SignatureFileText(signature), path);
-  }
-
-  bool WriteStaged(const std::string& bytes, const std::string& target) {
-    const std::string temp = m_staging.NewName();
-    CFileSink sink;
-    std::string error;
-    if (!sink.Create(temp, error) || !sink.Write(bytes.data(), bytes.size()) || !sink.Close(true, error) ||
-        !MakeParentFolders(target, error) || ::rename(temp.c_str(), target.c_str()) != 0) {
-      Problem(target, error.empty() ? "cannot be replaced: " + ErrnoText(errno) : error);
-      return false;
-    }
-    return true;
-  }
-
-  bool Place(const std::string& temp, const std::string& name) {
-    std::string error;
-    if (!MakeParentFolders(Out(name), error) || ::rename(temp.c_str(), Out(name).c_str()) != 0) {
-      Problem(Out(name), error.empty() ? "cannot be replaced: " + ErrnoText(errno) : error);
-      return false;
-    }
-    ++m_summary.written;
-    return true;
-  }
-
-  void RemoveEmptyFolders(std::string name) {
-    for (std::size_t slash = name.rfind('/'); slash != std::string::npos; slash = name.rfind('/')) {
-      name.erase(slash);
-      if (::rmdir(Out(name).c_str()) != 0) break;
-    }
-  }
-
-  void RemoveOutput(const std::string& name) {
-    if (::unlink(Out(name).c_str()) == 0) ++m_summary.removed;
-    RemoveEmptyFolders(name);
-  }
-
-  // Puts the publication on the mirrors. The order is what keeps a player safe when the run dies
-  // at any point, and it lives here only:
-  //  1. the served files, under names no manifest on the mirrors gives them yet (a name that
-  //     stays keeps its bytes until its new file is renamed over it, whole);
-  //  2. the state, so a next run knows every number handed out and never hands one out twice for
-  //     other bytes, even if this run dies before the manifests;
-  //  3. the launcher, before a manifest names its digest;
-  //  4. the manifests, included ones before the one naming them and the top manifest last, so no
-  //     manifest names one that is not there yet (with its signature right after it);
-  //  5. only then the files of earlier publications, when no manifest names them any more.
-  bool Commit() {
-    // Files of an earlier publication that stand where this one needs folders. Players holding
-    // the old manifest may miss them for a moment.
-    for (const std::string& file : m_inTheWay) RemoveOutput(file);
-    PublishState state;
-    if (!PlaceServedFiles(state)) return false;
-
-    state.serial = m_serial;
-    for (const SourceFile& source : m_sources) {
-      const auto fresh = m_newHashes.find(source.name);
-      if (fresh != m_newHashes.end())
-        state.hashes[source.name] = fresh->second;
-      else if (m_old.hashes.count(source.name))
-        state.hashes[source.name] = m_old.hashes.at(source.name);
-    }
-    std::vector<std::string> deletes;
-    GoneNames(m_plan, m_sources, m_old, state.gone, deletes);
-    m_summary.deleteLines = deletes.size();
-    for (const ManifestPlan& manifest : m_plan.manifests) state.manifests.insert(manifest.name + ".cfg");
-    if (!WriteIfChanged(FormatState(state), kStateFileName)) return false;
-
-    if (!PlaceLauncher()) return false;
-
-    const std::vector<std::string> texts =
-        ManifestTexts(m_plan, m_work, deletes, Signing(), Signing() ? SignedPrologue() : std::string());
-    for (std::size_t m = texts.size(); m-- > 0;) {
-      const std::string fileName = m_plan.manifests[m].name + ".cfg";
-      bool written = false;
-      if (!WriteIfChanged(texts[m], fileName, &written)) return false;
-      if (written) ++m_summary.manifestsWritten;
-      // The signature follows its manifest at once; until then the launchers refuse the pair,
-      // which is no worse than an unreachable mirror.
-      if (m == 0 && Signing() && !WriteSignature(fileName, texts[m])) return false;
-    }
-    // An unsigned publication leaves no signature of an earlier signed one beside its manifest.
-    if (!Signing()) ::unlink(Out(m_plan.manifests[0].name + ".cfg" + kSignatureSuffix).c_str());
-
-    std::set<std::string> served;
-    for (const Unit& unit : m_plan.units) {
-      served.insert(unit.name);
-      if (unit.hasVariant) served.insert(unit.name + kVariantSuffix);
-    }
-    for (const auto& [name, record] : m_old.outputs)
-      if (!served.count(name)) RemoveOutput(name);
-    for (const std::string& name : m_old.manifests)
-      if (!state.manifests.count(name)) RemoveOutput(name);
-
-    m_summary.units = m_plan.units.size();
-    m_summary.serial = m_serial;
-    return true;
-  }
-
-  // Step 1 of Commit: the staged files go into place; state gets every unit's number and the
-  // records of the files served for it.
-  bool PlaceServedFiles(PublishState& state) {
-    for (std::size_t i = 0; i < m_plan.units.size(); ++i) {
-      const Unit& unit = m_plan.units[i];
-      const UnitWork& work = m_work[i];
-      if (work.staged && (!Place(work.plainTemp, unit.name) ||
-                          (unit.hasVariant && !Place(work.variantTemp, unit.name + kVariantSuffix))))
-        return false;
-      std::vector<std::string> served{unit.name};
-      if (unit.hasVariant) served.push_back(unit.name + kVariantSuffix);
-      for (const std::string& name : served) {
-        OutputRecord record;
-        if (work.staged && LstatOutput(Out(name), record))
-          state.outputs[name] = record;
-        else if (!work.staged && m_old.outputs.count(name))
-          state.outputs[name] = m_old.outputs.at(name);
-      }
-      state.numbers[unit.name] = {work.number, work.content, work.input};
-    }
-    return true;
-  }
-
-  // Writes bytes as output/name unless the file holds them already.
-  bool WriteIfChanged(const std::string& bytes, const std::string& name, bool* written = nullptr) {
-    std::string existing;
-    if (ReadWholeFile(Out(name), existing) && existing == bytes) return true;
-    if (!WriteStaged(bytes, Out(name))) return false;
-    if (written) *written = true;
-    return true;
-  }
-
-  const PublishOptions& m_options;
-  PublishSummary& m_summary;
-  std::vector<std::string>& m_problems;
-  std::string m_out;
-  UniqueFd m_lock;  // held (flock) for the whole run
-  CStagingFolder m_staging;  // after m_lock: it goes while the lock is still held
-  std::int64_t m_startNs = 0;
-  std::vector<SourceFile> m_sources;
-  Plan m_plan;
-  PublishState m_old;
-  std::vector<UnitWork> m_work;
-  std::map<std::string, HashRecord> m_newHashes;
-  std::vector<std::string> m_inTheWay;
-  std::uint64_t m_bytesDone = 0, m_bytesTotal = 0;
-  std::size_t m_filesDone = 0, m_filesTotal = 0;
-  std::uint32_t m_serial = 0;
-  CSigningKey m_signingKey;
-  std::string m_launcher;  // the bytes of --launcher
+  std::string Path(const std::string& name) const { return root + "/" + name; }
 };
+
+// What a publication reads before it decides anything.
+struct PublicationInputs {
+  std::vector<SourceFile> sources;
+  Plan plan;
+  PublishState old;      // the state of the last publication (or what the manifests tell of it)
+  CSigningKey signingKey;  // loaded only when signing
+  std::string launcher;  // the bytes of --launcher
+  bool Signing() const { return signingKey.Loaded(); }
+};
+
+// What producing the units made, for the commit.
+struct ProducedUnits {
+  std::vector<UnitWork> work;                       // [i] for plan.units[i]
+  std::map<std::string, HashRecord> newHashes;      // game files read in this run
+  std::vector<std::string> inTheWay;                // old files where new folders go
+  std::uint32_t serial = 0;
+};
+
+// Bytes and files read so far against the totals, handed to options.progress.
+struct ReadProgress {
+  const PublishOptions& options;
+  std::uint64_t bytesDone = 0, bytesTotal = 0;
+  std::size_t filesDone = 0, filesTotal = 0;
+
+  void Report() const {
+    if (options.progress) options.progress(bytesDone, bytesTotal, filesDone, filesTotal);
+  }
+};
+
+// The output folder exists (made when missing), and neither it nor the game folder lies inside
+// the other.
+bool OpenOutputFolder(const PublishOptions& options, OutputTree& out, std::vector<std::string>& problems) {
+  out.root = options.outputFolder;
+  while (out.root.size() > 1 && out.root.back() == '/') out.root.pop_back();
+  std::string error;
+  if (!MakeParentFolders(out.Path("x"), error)) {
+    Problem(problems, options.outputFolder, error);
+    return false;
+  }
+  const std::string game = RealPath(options.gameFolder), real = RealPath(out.root);
+  if (!game.empty() && (Inside(real, game) || Inside(game, real))) {
+    Problem(problems, options.outputFolder,
+            "the output folder and the game folder " + options.gameFolder + " must not lie inside one another");
+    return false;
+  }
+  return true;
+}
+
+// Takes the output folder's lock (flock), held by lock for the whole run.
+bool LockOutputFolder(const PublishOptions& options, const OutputTree& out, UniqueFd& lock,
+                      std::vector<std::string>& problems) {
+  const std::string path = out.Path(kLockFileName);
+  lock.reset(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+  if (!lock || ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
+    Problem(problems, options.outputFolder,
+            !lock ? "cannot be locked: " + ErrnoText(errno) : "another publish is writing into this folder");
+    return false;
+  }
+  return true;
+}
+
+// Before anything is made in the output folder.
+bool LoadSigningKey(const PublishOptions& options, PublicationInputs& in, std::vector<std::string>& problems) {
+  std::string error;
+  if (options.signKey.empty() || in.signingKey.Load(options.signKey, error)) return true;
+  Problem(problems, "--sign-key", error);
+  return false;
+}
+
+// The game folder's files, the plan and the launcher's bytes.
+bool ReadInputs(const PublishOptions& options, PublicationInputs& in, std::vector<std::string>& problems) {
+  in.sources = ScanGameFolder(options.gameFolder, problems);
+  for (const auto* list : {&options.packs, &options.includes}) {
+    for (const std::string& folder : *list) {
+      struct stat info;
+      if (::stat((options.gameFolder + "/" + folder).c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        Problem(problems, (list == &options.packs ? "--pack " : "--include ") + folder,
+                "no such folder in " + options.gameFolder);
+    }
+  }
+  MakePlan(in.sources, options, in.plan, problems);
+  if (!options.launcherFile.empty()) {
+    if (!ReadWholeFile(options.launcherFile, in.launcher))
+      Problem(problems, "--launcher " + options.launcherFile, "cannot be read");
+    else if (StartsLikeGzip(in.launcher.data(), in.launcher.size()))
+      Problem(problems, "--launcher " + options.launcherFile, "starts like gzip; the client would unpack it");
+  }
+  return problems.empty();
+}
+
+// The state of the last publication. Without its state the publisher still must not hand out a
+// number a player may already hold for other bytes: it continues above every number of the
+// manifests on the mirrors, so every file is fetched once more, and it keeps their "delete
+// absolete:" lines.
+bool LoadState(const PublishOptions& options, const OutputTree& out, PublicationInputs& in,
+               std::vector<std::string>& warnings, std::vector<std::string>& problems) {
+  std::string text;
+  if (ReadWholeFile(out.Path(kStateFileName), text)) {
+    std::string error;
+    if (ParseState(text, in.old, error)) return true;
+    Problem(problems, out.Path(kStateFileName), error + "; restore it, or move it away to number everything anew");
+    return false;
+  }
+  RecoverStateFromManifests(
+      in.plan.manifests[0].name, StarterVersionFile(options.starter),
+      [&](const std::string& file, std::string& bytes) { return ReadWholeFile(out.Path(file), bytes); }, in.old);
+  if (!in.old.numbers.empty())
+    warnings.push_back(std::string(kStateFileName) + " is missing in " + options.outputFolder +
+                       ": numbering continues above " + std::to_string(in.old.serial) +
+                       ", so players fetch every file once more");
+  return true;
+}
+
+// A served file is as this publisher left it: same size, stamp and inode as recorded.
+bool OutputIntact(const PublishOptions& options, const OutputTree& out, const PublishState& old,
+                  const std::string& name) {
+  if (options.rehash) return false;
+  const auto record = old.outputs.find(name);
+  OutputRecord now;
+  return record != old.outputs.end() && LstatOutput(out.Path(name), now) && now.size == record->second.size &&
+         now.mtimeNs == record->second.mtimeNs && now.inode == record->second.inode;
+}
+
+bool UnitIntact(const PublishOptions& options, const OutputTree& out, const PublishState& old, const Unit& unit) {
+  return OutputIntact(options, out, old, unit.name) &&
+         (!unit.hasVariant || OutputIntact(options, out, old, unit.name + kVariantSuffix));
+}
+
+// Feeds source's bytes to consume and records their digest in newHashes, with its stamp when
+// that stamp can be trusted next time.
+bool ReadSource(const PublishOptions& options, std::int64_t startNs, const SourceFile& source,
+                const std::function<bool(const unsigned char*, std::size_t)>& consume, std::string& sha,
+                ReadProgress& progress, ProducedUnits& produced, std::vector<std::string>& problems) {
+  CSha256 hash;
+  std::uint64_t read = 0;
+  std::string error;
+  const bool ok = ReadFileInPieces(
+      source.path,
+      [&](const unsigned char* data, std::size_t size) {
+        hash.Update(data, size);
+        read += size;
+        progress.bytesDone += size;
+        progress.Report();
+        return consume(data, size);
+      },
+      error);
+  if (!ok) {
+    // A failed write is the caller's to report; it knows the file written.
+    if (!error.empty()) Problem(problems, source.relative, error);
+    return false;
+  }
+  if (read != source.stamp.size) {
+    Problem(problems, source.relative, "changed while it was being published; publish again");
+    return false;
+  }
+  sha = CSha256::ToHex(hash.Finish());
+  const bool trusted = source.stamp.mtimeNs + options.stampTrustMarginNs < startNs &&
+                       source.stamp.ctimeNs + options.stampTrustMarginNs < startNs;
+  HashRecord& record = produced.newHashes[source.name];
+  record.sha256 = sha;
+  record.stamp = source.stamp;
+  if (!trusted) record.stamp.mtimeNs = 0;  // hash it again next time
+  return true;
+}
+
+// Makes unit's served files in the staging folder. A unit whose content turns out to be what the
+// mirrors serve already is not staged: the mirrors keep the files they have.
+bool ProduceUnit(const PublishOptions& options, std::int64_t startNs, const PublicationInputs& in, OutputTree& out,
+                 const Unit& unit, UnitWork& work, ReadProgress& progress, ProducedUnits& produced,
+                 std::vector<std::string>& problems) {
+  work.plainTemp = out.staging.NewName();
+  if (unit.hasVariant) work.variantTemp = out.staging.NewName();
+  work.staged = true;
+  CServedFileWriter writer(work.plainTemp, work.variantTemp);
+  auto consume = [&](const unsigned char* data, std::size_t size) { return writer.Consume(data, size); };
+  auto read = [&](const SourceFile& source, std::string& sha) {
+    return ReadSource(options, startNs, source, consume, sha, progress, produced, problems);
+  };
+  bool ok = true;
+  if (unit.kind == UnitKind::Pack) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    ok = consume(&kPackLeadingByte, 1);
+    for (std::size_t e = 0; ok && e < unit.entries.size(); ++e) {
+      const SourceFile& source = in.sources[unit.entries[e]];
+      const std::string header = PackEntryHeader(source.name, static_cast<std::uint32_t>(source.stamp.size));
+      std::string sha;
+      ok = consume(reinterpret_cast<const unsigned char*>(header.data()), header.size()) && read(source, sha);
+      entries.emplace_back(source.name, sha);
+    }
+    if (ok) work.input = EntryListDigest(entries);
+  } else if (unit.source >= 0) {
+    ok = read(in.sources[unit.source], work.input);
+  } else {
+    const std::string text = GeneratedStarterVersion(options.starterVersion);
+    ok = consume(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+  }
+  ++progress.filesDone;
+  std::string error;
+  if (!ok || !writer.Finish(work.content, error)) {
+    if (problems.empty()) Problem(problems, unit.name, ok ? error : writer.Error());
+    return false;
+  }
+  work.contentSize = writer.ContentSize();
+  if (writer.PlainSize() > 0xFFFFFFFFull) {
+    Problem(problems, unit.name,
+            "would be served as " + std::to_string(writer.PlainSize()) +
+                " bytes; the client handles files of at most 4294967295 bytes");
+    return false;
+  }
+  const auto record = in.old.numbers.find(unit.name);
+  if (record != in.old.numbers.end() && record->second.content == work.content &&
+      UnitIntact(options, out, in.old, unit)) {
+    ::unlink(work.plainTemp.c_str());
+    if (!work.variantTemp.empty()) ::unlink(work.variantTemp.c_str());
+    work.staged = false;
+  }
+  return true;
+}
+
+// Makes every unit that DecideWork marked in the staging folder, made anew for this run.
+bool ProduceUnits(const PublishOptions& options, std::int64_t startNs, const PublicationInputs& in, OutputTree& out,
+                  ReadProgress& progress, ProducedUnits& produced, std::vector<std::string>& problems) {
+  const std::string staging = out.Path(kStagingFolderName);
+  if (!out.staging.Create(staging)) {
+    Problem(problems, staging, "cannot be created: " + ErrnoText(errno));
+    return false;
+  }
+  for (std::size_t i = 0; i < in.plan.units.size(); ++i) {
+    if (produced.work[i].produce &&
+        !ProduceUnit(options, startNs, in, out, in.plan.units[i], produced.work[i], progress, produced, problems))
+      return false;
+  }
+  progress.Report();
+  return true;
+}
+
+// Writes bytes under a staging name and renames the file to target, folders made as needed.
+bool WriteStaged(OutputTree& out, const std::string& bytes, const std::string& target,
+                 std::vector<std::string>& problems) {
+  const std::string temp = out.staging.NewName();
+  CFileSink sink;
+  std::string error;
+  if (!sink.Create(temp, error) || !sink.Write(bytes.data(), bytes.size()) || !sink.Close(true, error) ||
+      !MakeParentFolders(target, error) || ::rename(temp.c_str(), target.c_str()) != 0) {
+    Problem(problems, target, error.empty() ? "cannot be replaced: " + ErrnoText(errno) : error);
+    return false;
+  }
+  return true;
+}
+
+// Writes bytes as the output file name unless the file holds them already; written tells which.
+bool WriteIfChanged(OutputTree& out, const std::string& bytes, const std::string& name, bool& written,
+                    std::vector<std::string>& problems) {
+  std::string existing;
+  written = false;
+  if (ReadWholeFile(out.Path(name), existing) && existing == bytes) return true;
+  if (!WriteStaged(out, bytes, out.Path(name), problems)) return false;
+  written = true;
+  return true;
+}
+
+// Removes a served file no manifest names any more, and the folders it leaves empty.
+void RemoveOutput(const OutputTree& out, std::string name, PublishSummary& summary) {
+  if (::unlink(out.Path(name).c_str()) == 0) ++summary.removed;
+  for (std::size_t slash = name.rfind('/'); slash != std::string::npos; slash = name.rfind('/')) {
+    name.erase(slash);
+    if (::rmdir(out.Path(name).c_str()) != 0) break;
+  }
+}
+
+// The staged files go into place; state gets every unit's number and the records of the files
+// served for it.
+bool PlaceServedFiles(const PublicationInputs& in, const ProducedUnits& produced, OutputTree& out,
+                      PublishState& state, PublishSummary& summary, std::vector<std::string>& problems) {
+  auto place = [&](const std::string& temp, const std::string& name) {
+    std::string error;
+    if (!MakeParentFolders(out.Path(name), error) || ::rename(temp.c_str(), out.Path(name).c_str()) != 0) {
+      Problem(problems, out.Path(name), error.empty() ? "cannot be replaced: " + ErrnoText(errno) : error);
+      return false;
+    }
+    ++summary.written;
+    return true;
+  };
+  for (std::size_t i = 0; i < in.plan.units.size(); ++i) {
+    const Unit& unit = in.plan.units[i];
+    const UnitWork& work = produced.work[i];
+    if (work.staged &&
+        (!place(work.plainTemp, unit.name) || (unit.hasVariant && !place(work.variantTemp, unit.name + kVariantSuffix))))
+      return false;
+    std::vector<std::string> served{unit.name};
+    if (unit.hasVariant) served.push_back(unit.name + kVariantSuffix);
+    for (const std::string& name : served) {
+      OutputRecord record;
+      if (work.staged && LstatOutput(out.Path(name), record))
+        state.outputs[name] = record;
+      else if (!work.staged && in.old.outputs.count(name))
+        state.outputs[name] = in.old.outputs.at(name);
+    }
+    state.numbers[unit.name] = {work.number, work.content, work.input};
+  }
+  return true;
+}
+
+std::string LauncherName(const PublishOptions& options) { return options.starter + "/" + options.starter + ".exe"; }
+
+// The launcher and its variant (the same bytes: the client keeps what is not gzip as it comes).
+bool PlaceLauncher(const PublishOptions& options, const PublicationInputs& in, OutputTree& out,
+                   PublishSummary& summary, std::vector<std::string>& problems) {
+  if (options.launcherFile.empty()) return true;
+  std::string existing;
+  for (const std::string& name : {LauncherName(options), LauncherName(options) + kVariantSuffix}) {
+    if (ReadWholeFile(out.Path(name), existing) && existing == in.launcher) continue;
+    if (!WriteStaged(out, in.launcher, out.Path(name), problems)) return false;
+    ++summary.written;
+  }
+  return true;
+}
+
+// What a signed top manifest says before its lines: the serial, which the launcher refuses to
+// see go down, and, when this publication carries the launcher, its digest, against which the
+// installer checks a launcher it has to download.
+std::string SignedPrologue(const PublishOptions& options, const PublicationInputs& in, std::uint32_t serial) {
+  std::string prologue = PublicationLineText(serial) + "\n";
+  if (!options.launcherFile.empty())
+    prologue += "# launcher " + LauncherName(options) + " " +
+                DigestCommentText(CSha256::Hex(in.launcher), in.launcher.size()) + "\n";
+  return prologue;
+}
+
+// The signature beside the top manifest. One that still verifies against this key for these
+// bytes stays as it is; ECDSA signatures differ at every signing.
+bool WriteSignature(const PublicationInputs& in, OutputTree& out, const std::string& manifestFile,
+                    const std::string& text, std::vector<std::string>& problems) {
+  const std::string path = out.Path(manifestFile + kSignatureSuffix);
+  std::string existing;
+  PublicationSignature signature;
+  if (ReadWholeFile(path, existing) && ParseSignatureText(existing, signature) &&
+      in.signingKey.Verify(text, signature))
+    return true;
+  if (!in.signingKey.Sign(text, signature)) {
+    Problem(problems, path, "the manifest could not be signed");
+    return false;
+  }
+  return WriteStaged(out, SignatureFileText(signature), path, problems);
+}
+
+// Puts the publication on the mirrors. The order is what keeps a player safe when the run dies
+// at any point, and it lives here only:
+//  1. the served files, under names no manifest on the mirrors gives them yet (a name that
+//     stays keeps its bytes until its new file is renamed over it, whole);
+//  2. the state, so a next run knows every number handed out and never hands one out twice for
+//     other bytes, even if this run dies before the manifests;
+//  3. the launcher, before a manifest names its digest;
+//  4. the manifests, included ones before the one naming them and the top manifest last, so no
+//     manifest names one that is not there yet (with its signature right after it);
+//  5. only then the files of earlier publications, when no manifest names them any more.
+bool Commit(const PublishOptions& options, const PublicationInputs& in, const ProducedUnits& produced,
+            OutputTree& out, PublishSummary& summary, std::vector<std::string>& problems) {
+  // Files of an earlier publication that stand where this one needs folders. Players holding
+  // the old manifest may miss them for a moment.
+  for (const std::string& file : produced.inTheWay) RemoveOutput(out, file, summary);
+  PublishState state;
+  if (!PlaceServedFiles(in, produced, out, state, summary, problems)) return false;
+
+  state.serial = produced.serial;
+  for (const SourceFile& source : in.sources) {
+    const auto fresh = produced.newHashes.find(source.name);
+    if (fresh != produced.newHashes.end())
+      state.hashes[source.name] = fresh->second;
+    else if (in.old.hashes.count(source.name))
+      state.hashes[source.name] = in.old.hashes.at(source.name);
+  }
+  std::vector<std::string> deletes;
+  GoneNames(in.plan, in.sources, in.old, state.gone, deletes);
+  summary.deleteLines = deletes.size();
+  for (const ManifestPlan& manifest : in.plan.manifests) state.manifests.insert(manifest.name + ".cfg");
+  bool written = false;
+  if (!WriteIfChanged(out, FormatState(state), kStateFileName, written, problems)) return false;
+
+  if (!PlaceLauncher(options, in, out, summary, problems)) return false;
+
+  const std::vector<std::string> texts =
+      ManifestTexts(in.plan, produced.work, deletes, in.Signing(),
+                    in.Signing() ? SignedPrologue(options, in, produced.serial) : std::string());
+  for (std::size_t m = texts.size(); m-- > 0;) {
+    const std::string fileName = in.plan.manifests[m].name + ".cfg";
+    if (!WriteIfChanged(out, texts[m], fileName, written, problems)) return false;
+    if (written) ++summary.manifestsWritten;
+    // The signature follows its manifest at once; until then the launchers refuse the pair,
+    // which is no worse than an unreachable mirror.
+    if (m == 0 && in.Signing() && !WriteSignature(in, out, fileName, texts[m], problems)) return false;
+  }
+  // An unsigned publication leaves no signature of an earlier signed one beside its manifest.
+  if (!in.Signing()) ::unlink(out.Path(in.plan.manifests[0].name + ".cfg" + kSignatureSuffix).c_str());
+
+  std::set<std::string> served;
+  for (const Unit& unit : in.plan.units) {
+    served.insert(unit.name);
+    if (unit.hasVariant) served.insert(unit.name + kVariantSuffix);
+  }
+  for (const auto& [name, record] : in.old.outputs)
+    if (!served.count(name)) RemoveOutput(out, name, summary);
+  for (const std::string& name : in.old.manifests)
+    if (!state.manifests.count(name)) RemoveOutput(out, name, summary);
+
+  summary.units = in.plan.units.size();
+  summary.serial = produced.serial;
+  return true;
+}
 
 }  // namespace
 
 int Publish(const PublishOptions& options, PublishSummary& summary, std::vector<std::string>& problems) {
   summary = PublishSummary();
-  return CPublication(options, summary, problems).Run();
+  const std::int64_t startNs = NowNs();
+  UniqueFd lock;
+  OutputTree out;  // after lock: its staging folder goes while the lock is still held
+  PublicationInputs in;
+  if (!LoadSigningKey(options, in, problems) || !OpenOutputFolder(options, out, problems) || !LockOutputFolder(options, out, lock, problems) ||
+      !ReadInputs(options, in, problems) || !LoadState(options, out, in, summary.warnings, problems))
+    return 1;
+  CheckFormerFolders(in.plan, in.sources, in.old, problems);
+  if (!problems.empty()) return 1;
+
+  ProducedUnits produced;
+  ReadProgress progress{options};
+  DecideWork(in.plan, in.sources, in.old, options.rehash, options.starterVersion,
+             [&](const Unit& unit) { return UnitIntact(options, out, in.old, unit); }, produced.work,
+             progress.bytesTotal, progress.filesTotal);
+  CheckOutputPaths(in.plan, in.old, out.root, [&](const std::string& name) { return KindOf(out.Path(name)); },
+                   produced.inTheWay, problems);
+  if (!problems.empty() || !ProduceUnits(options, startNs, in, out, progress, produced, problems)) return 1;
+  produced.serial = AssignNumbers(in.plan, in.old, options.starterVersion, produced.work, summary.renumbered);
+  return Commit(options, in, produced, out, summary, problems) ? 0 : 1;
 }
