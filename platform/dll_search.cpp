@@ -14,7 +14,9 @@ const char* const kLoadedByNameForUs[] = {"opengl32.dll", "uxtheme.dll"};
 // DLLs whose version the application manifest chooses (common controls 6). The loader takes them
 // from the side-by-side store through the process's activation context when they are loaded by
 // name; a load by full path would bypass that and give the old version 5 controls.
-bool BoundByManifest(const char* name) { return ::lstrcmpiA(name, "comctl32.dll") == 0; }
+bool BoundByManifest(const char* name) {
+    return ::lstrcmpiA(name, "comctl32.dll") == 0;
+}
 
 // Delay-load notification hook: WinINet and the common controls are imported through
 // delay-load libraries (see app/CMakeLists.txt), so they are loaded on the first call, after

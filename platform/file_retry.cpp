@@ -46,9 +46,8 @@ bool RetryWhileHeld(const std::string& blocked, Attempt attempt) {
 }  // namespace
 
 bool ReplaceFileRetrying(const std::string& from, const std::string& to, unsigned long extraFlags) {
-    return RetryWhileHeld(to, [&] {
-        return ::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | extraFlags) != FALSE;
-    });
+    return RetryWhileHeld(
+        to, [&] { return ::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | extraFlags) != FALSE; });
 }
 
 bool DeleteFileRetrying(const std::string& path) {

@@ -6,9 +6,9 @@
 #include <string>
 
 struct FolderOps {
-  std::function<bool(const std::string& folder)> exists;
-  // True only when the call created the folder (an existing one counts as a failure).
-  std::function<bool(const std::string& folder)> create;
+    std::function<bool(const std::string& folder)> exists;
+    // True only when the call created the folder (an existing one counts as a failure).
+    std::function<bool(const std::string& folder)> create;
 };
 
 // Creates every missing folder of the folder part of `path` (a file path, or a folder path

@@ -6,8 +6,7 @@
 #include "platform/folder_chain.h"
 
 int CreateFolderChain(const std::string& path) {
-  const FolderOps disk{
-      [](const std::string& folder) { return PathFileExistsA(folder.c_str()) != FALSE; },
-      [](const std::string& folder) { return CreateDirectoryA(folder.c_str(), nullptr) != FALSE; }};
-  return CreateFolderChainWith(path, disk);
+    const FolderOps disk{[](const std::string& folder) { return PathFileExistsA(folder.c_str()) != FALSE; },
+                         [](const std::string& folder) { return CreateDirectoryA(folder.c_str(), nullptr) != FALSE; }};
+    return CreateFolderChainWith(path, disk);
 }

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 struct PixelFormatInfo {
-  bool described;       // false when DescribePixelFormat failed
-  std::uint32_t flags;  // PIXELFORMATDESCRIPTOR::dwFlags when described
+    bool described;       // false when DescribePixelFormat failed
+    std::uint32_t flags;  // PIXELFORMATDESCRIPTOR::dwFlags when described
 };
 using PixelFormatProbe = PixelFormatInfo (*)();
 

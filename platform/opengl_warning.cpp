@@ -1,7 +1,7 @@
 #include "platform/opengl_warning.h"
 
 bool IsGenericPixelFormat(bool described, std::uint32_t flags) {
-  return described && (flags & GENERIC_FORMAT_FLAG) != 0;
+    return described && (flags & GENERIC_FORMAT_FLAG) != 0;
 }
 
 const char OPENGL_WARNING_TEXT[] =

@@ -12,5 +12,4 @@ inline constexpr char PROGRAM_FILES_VALUE[] = "ProgramFilesDir";
 // True and out = the value's text (up to its first zero byte; its type is not examined), or
 // false and out unchanged when the key or value is missing or the value exceeds 260 bytes.
 // The key is opened for query only. Any thread.
-bool ReadRegistryText(HKEY root, const std::string& keyPath, const std::string& valueName,
-                      std::string& out);
+bool ReadRegistryText(HKEY root, const std::string& keyPath, const std::string& valueName, std::string& out);

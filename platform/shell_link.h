@@ -10,5 +10,5 @@
 // Returns the COM result, negative on failure (E_INVALIDARG for a text longer than
 // LONGEST_PATH); nothing is shown. COM must be initialised on the calling thread. The folder of
 // `linkPath` must exist.
-HRESULT CreateShellLink(const std::string& target, const std::string& linkPath,
-                        const std::string& description, const char* arguments);
+HRESULT CreateShellLink(const std::string& target, const std::string& linkPath, const std::string& description,
+                        const char* arguments);

@@ -16,18 +16,18 @@
 // Owners of the POSIX handle kinds, as platform/handles.h has them for Windows. A close whose
 // result matters (a written file) is done on release().
 struct FdTraits {
-  using Type = int;
-  static Type Invalid() { return -1; }
-  static bool IsValid(Type fd) { return fd >= 0; }
-  static void Close(Type fd) { ::close(fd); }
+    using Type = int;
+    static Type Invalid() { return -1; }
+    static bool IsValid(Type fd) { return fd >= 0; }
+    static void Close(Type fd) { ::close(fd); }
 };
 using UniqueFd = UniqueResource<FdTraits>;
 
 struct DirTraits {
-  using Type = DIR*;
-  static Type Invalid() { return nullptr; }
-  static bool IsValid(Type dir) { return dir != nullptr; }
-  static void Close(Type dir) { ::closedir(dir); }
+    using Type = DIR*;
+    static Type Invalid() { return nullptr; }
+    static bool IsValid(Type dir) { return dir != nullptr; }
+    static void Close(Type dir) { ::closedir(dir); }
 };
 using UniqueDir = UniqueResource<DirTraits>;
 
@@ -39,22 +39,22 @@ bool ListFolder(const std::string& folder, std::vector<std::string>& names, std:
 // A new file opened for writing with mode 0644 whatever the umask, since the mirrors' worker
 // user must read it. Not copyable; closes on destruction.
 class CFileSink : public CByteSink {
- public:
-  CFileSink() = default;
-  CFileSink(const CFileSink&) = delete;
-  CFileSink& operator=(const CFileSink&) = delete;
+public:
+    CFileSink() = default;
+    CFileSink(const CFileSink&) = delete;
+    CFileSink& operator=(const CFileSink&) = delete;
 
-  // Creates path, which must not exist yet. False with error set otherwise.
-  bool Create(const std::string& path, std::string& error);
-  bool Write(const void* data, std::size_t size) override;
-  // Flushes to stable storage first when sync is set. False (error set) when any write failed.
-  bool Close(bool sync, std::string& error);
-  std::uint64_t Size() const { return m_size; }
+    // Creates path, which must not exist yet. False with error set otherwise.
+    bool Create(const std::string& path, std::string& error);
+    bool Write(const void* data, std::size_t size) override;
+    // Flushes to stable storage first when sync is set. False (error set) when any write failed.
+    bool Close(bool sync, std::string& error);
+    std::uint64_t Size() const { return m_size; }
 
- private:
-  UniqueFd m_fd;
-  int m_errno = 0;
-  std::uint64_t m_size = 0;
+private:
+    UniqueFd m_fd;
+    int m_errno = 0;
+    std::uint64_t m_size = 0;
 };
 
 // Calls consume with the file's bytes in order, in pieces of at most 1 MiB. False with error set

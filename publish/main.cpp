@@ -91,133 +91,134 @@ Exit status: 0 published, 1 refused or failed (the served tree as it was), 2 usa
 )";
 
 int Usage(const std::string& message) {
-  std::fprintf(stderr, "publish: %s\nTry 'publish --help'.\n", message.c_str());
-  return 2;
+    std::fprintf(stderr, "publish: %s\nTry 'publish --help'.\n", message.c_str());
+    return 2;
 }
 
 bool ParseNumber(const char* text, unsigned long long limit, unsigned long long& value) {
-  if (*text < '0' || *text > '9') return false;
-  char* end;
-  errno = 0;
-  value = std::strtoull(text, &end, 10);
-  return *end == '\0' && errno == 0 && value <= limit;
+    if (*text < '0' || *text > '9') return false;
+    char* end;
+    errno = 0;
+    value = std::strtoull(text, &end, 10);
+    return *end == '\0' && errno == 0 && value <= limit;
 }
 
 int KeyGen(int argc, char** argv) {
-  if (argc != 4) return Usage("keygen needs the private-key file and the public-key file");
-  std::string error;
-  if (!GenerateKeyPair(argv[2], argv[3], error)) {
-    std::fprintf(stderr, "publish: %s\n", error.c_str());
-    return 1;
-  }
-  return 0;
+    if (argc != 4) return Usage("keygen needs the private-key file and the public-key file");
+    std::string error;
+    if (!GenerateKeyPair(argv[2], argv[3], error)) {
+        std::fprintf(stderr, "publish: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
 }
 
 int SignManifest(int argc, char** argv) {
-  if (argc != 4) return Usage("sign needs the private-key file and the manifest file");
-  CSigningKey key;
-  std::string error, text;
-  PublicationSignature signature;
-  if (!key.Load(argv[2], error)) {
-    std::fprintf(stderr, "publish: %s\n", error.c_str());
-    return 1;
-  }
-  const std::string manifest = argv[3];
-  if (!ReadWholeFile(manifest, text)) {
-    std::fprintf(stderr, "publish: %s: cannot be read\n", manifest.c_str());
-    return 1;
-  }
-  const std::string sigPath = manifest + kSignatureSuffix, temp = sigPath + ".tmp";
-  CFileSink sink;
-  ::unlink(temp.c_str());  // left by a run that was killed
-  const std::string sigText = key.Sign(text, signature) ? SignatureFileText(signature) : std::string();
-  if (sigText.empty() || !sink.Create(temp, error) || !sink.Write(sigText.data(), sigText.size()) ||
-      !sink.Close(true, error) || ::rename(temp.c_str(), sigPath.c_str()) != 0) {
-    std::fprintf(stderr, "publish: %s: %s\n", sigPath.c_str(), error.empty() ? "cannot be written" : error.c_str());
-    ::unlink(temp.c_str());
-    return 1;
-  }
-  return 0;
+    if (argc != 4) return Usage("sign needs the private-key file and the manifest file");
+    CSigningKey key;
+    std::string error, text;
+    PublicationSignature signature;
+    if (!key.Load(argv[2], error)) {
+        std::fprintf(stderr, "publish: %s\n", error.c_str());
+        return 1;
+    }
+    const std::string manifest = argv[3];
+    if (!ReadWholeFile(manifest, text)) {
+        std::fprintf(stderr, "publish: %s: cannot be read\n", manifest.c_str());
+        return 1;
+    }
+    const std::string sigPath = manifest + kSignatureSuffix, temp = sigPath + ".tmp";
+    CFileSink sink;
+    ::unlink(temp.c_str());  // left by a run that was killed
+    const std::string sigText = key.Sign(text, signature) ? SignatureFileText(signature) : std::string();
+    if (sigText.empty() || !sink.Create(temp, error) || !sink.Write(sigText.data(), sigText.size()) ||
+        !sink.Close(true, error) || ::rename(temp.c_str(), sigPath.c_str()) != 0) {
+        std::fprintf(stderr, "publish: %s: %s\n", sigPath.c_str(), error.empty() ? "cannot be written" : error.c_str());
+        ::unlink(temp.c_str());
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "keygen") == 0) return KeyGen(argc, argv);
-  if (argc > 1 && std::strcmp(argv[1], "sign") == 0) return SignManifest(argc, argv);
-  PublishOptions options;
-  bool quiet = false, progress = true;
-  std::vector<std::string> folders;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= argc) return false;
-      out = argv[++i];
-      return true;
-    };
-    std::string text;
-    unsigned long long number;
-    if (arg == "-h" || arg == "--help") {
-      std::fputs(kHelp, stdout);
-      return 0;
-    } else if (arg == "--manifest") {
-      if (!value(options.manifest)) return Usage("--manifest needs a name");
-    } else if (arg == "--pack") {
-      if (!value(text)) return Usage("--pack needs a folder");
-      options.packs.push_back(text);
-    } else if (arg == "--include") {
-      if (!value(text)) return Usage("--include needs a folder");
-      options.includes.push_back(text);
-    } else if (arg == "--starter-version") {
-      if (!value(text) || !ParseNumber(text.c_str(), 0xFFFFFFFFull, number))
-        return Usage("--starter-version needs a number from 0 to 4294967295");
-      options.hasStarterVersion = true;
-      options.starterVersion = static_cast<std::uint32_t>(number);
-    } else if (arg == "--starter") {
-      if (!value(options.starter)) return Usage("--starter needs a name");
-    } else if (arg == "--root-length") {
-      if (!value(text) || !ParseNumber(text.c_str(), kLongestClientPath, number))
-        return Usage("--root-length needs a number from 0 to 259");
-      options.rootLength = static_cast<std::size_t>(number);
-    } else if (arg == "--launcher") {
-      if (!value(options.launcherFile)) return Usage("--launcher needs the launcher's file");
-    } else if (arg == "--sign-key") {
-      if (!value(options.signKey)) return Usage("--sign-key needs the private-key file");
-    } else if (arg == "--rehash") {
-      options.rehash = true;
-    } else if (arg == "--no-progress") {
-      progress = false;
-    } else if (arg == "-q" || arg == "--quiet") {
-      quiet = true;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      return Usage("unknown option " + arg);
-    } else {
-      folders.push_back(arg);
+    if (argc > 1 && std::strcmp(argv[1], "keygen") == 0) return KeyGen(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "sign") == 0) return SignManifest(argc, argv);
+    PublishOptions options;
+    bool quiet = false, progress = true;
+    std::vector<std::string> folders;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) return false;
+            out = argv[++i];
+            return true;
+        };
+        std::string text;
+        unsigned long long number;
+        if (arg == "-h" || arg == "--help") {
+            std::fputs(kHelp, stdout);
+            return 0;
+        } else if (arg == "--manifest") {
+            if (!value(options.manifest)) return Usage("--manifest needs a name");
+        } else if (arg == "--pack") {
+            if (!value(text)) return Usage("--pack needs a folder");
+            options.packs.push_back(text);
+        } else if (arg == "--include") {
+            if (!value(text)) return Usage("--include needs a folder");
+            options.includes.push_back(text);
+        } else if (arg == "--starter-version") {
+            if (!value(text) || !ParseNumber(text.c_str(), 0xFFFFFFFFull, number))
+                return Usage("--starter-version needs a number from 0 to 4294967295");
+            options.hasStarterVersion = true;
+            options.starterVersion = static_cast<std::uint32_t>(number);
+        } else if (arg == "--starter") {
+            if (!value(options.starter)) return Usage("--starter needs a name");
+        } else if (arg == "--root-length") {
+            if (!value(text) || !ParseNumber(text.c_str(), kLongestClientPath, number))
+                return Usage("--root-length needs a number from 0 to 259");
+            options.rootLength = static_cast<std::size_t>(number);
+        } else if (arg == "--launcher") {
+            if (!value(options.launcherFile)) return Usage("--launcher needs the launcher's file");
+        } else if (arg == "--sign-key") {
+            if (!value(options.signKey)) return Usage("--sign-key needs the private-key file");
+        } else if (arg == "--rehash") {
+            options.rehash = true;
+        } else if (arg == "--no-progress") {
+            progress = false;
+        } else if (arg == "-q" || arg == "--quiet") {
+            quiet = true;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return Usage("unknown option " + arg);
+        } else {
+            folders.push_back(arg);
+        }
     }
-  }
-  if (folders.size() != 2) return Usage("give the game-files folder and the output folder");
-  options.gameFolder = folders[0];
-  options.outputFolder = folders[1];
+    if (folders.size() != 2) return Usage("give the game-files folder and the output folder");
+    options.gameFolder = folders[0];
+    options.outputFolder = folders[1];
 
-  CProgressBar bar(stderr);
-  if (progress && isatty(STDERR_FILENO))
-    options.progress = [&bar](std::uint64_t bytesDone, std::uint64_t bytesTotal, std::size_t filesDone,
-                              std::size_t filesTotal) { bar.Update(bytesDone, bytesTotal, filesDone, filesTotal); };
+    CProgressBar bar(stderr);
+    if (progress && isatty(STDERR_FILENO))
+        options.progress = [&bar](std::uint64_t bytesDone, std::uint64_t bytesTotal, std::size_t filesDone,
+                                  std::size_t filesTotal) { bar.Update(bytesDone, bytesTotal, filesDone, filesTotal); };
 
-  PublishSummary summary;
-  std::vector<std::string> problems;
-  const int result = Publish(options, summary, problems);
-  bar.Finish();
-  for (const std::string& warning : summary.warnings) std::fprintf(stderr, "publish: warning: %s\n", warning.c_str());
-  if (result != 0) {
-    for (const std::string& problem : problems) std::fprintf(stderr, "publish: %s\n", problem.c_str());
-    std::fprintf(stderr, "publish: nothing published; %s is as it was\n", options.outputFolder.c_str());
-    return 1;
-  }
-  if (!quiet)
-    std::printf("publish: %zu files listed, %zu with a new number (serial %u); %zu written, %zu removed; "
-                "%zu delete lines; %zu manifests rewritten\n",
-                summary.units, summary.renumbered, summary.serial, summary.written, summary.removed,
-                summary.deleteLines, summary.manifestsWritten);
-  return 0;
+    PublishSummary summary;
+    std::vector<std::string> problems;
+    const int result = Publish(options, summary, problems);
+    bar.Finish();
+    for (const std::string& warning : summary.warnings) std::fprintf(stderr, "publish: warning: %s\n", warning.c_str());
+    if (result != 0) {
+        for (const std::string& problem : problems) std::fprintf(stderr, "publish: %s\n", problem.c_str());
+        std::fprintf(stderr, "publish: nothing published; %s is as it was\n", options.outputFolder.c_str());
+        return 1;
+    }
+    if (!quiet)
+        std::printf(
+            "publish: %zu files listed, %zu with a new number (serial %u); %zu written, %zu removed; "
+            "%zu delete lines; %zu manifests rewritten\n",
+            summary.units, summary.renumbered, summary.serial, summary.written, summary.removed, summary.deleteLines,
+            summary.manifestsWritten);
+    return 0;
 }

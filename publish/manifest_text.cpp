@@ -4,37 +4,55 @@
 
 std::string ManifestText(const std::string& fileName, const std::vector<PublishedLine>& lines,
                          const std::string& prologue) {
-  std::string text = prologue + "# " + fileName + ": written by publish; edits here are lost at the next publication\n";
-  for (const PublishedLine& line : lines) {
-    switch (line.kind) {
-      case PublishedLine::Delete: text += "delete absolete: " + line.name; break;
-      case PublishedLine::File: text += "file: " + std::to_string(line.number) + " " + line.name; break;
-      case PublishedLine::Unpack: text += "unpack: " + line.name; break;
-      case PublishedLine::Include: text += "include common: " + line.name; break;
+    std::string text =
+        prologue + "# " + fileName + ": written by publish; edits here are lost at the next publication\n";
+    for (const PublishedLine& line : lines) {
+        switch (line.kind) {
+        case PublishedLine::Delete:
+            text += "delete absolete: " + line.name;
+            break;
+        case PublishedLine::File:
+            text += "file: " + std::to_string(line.number) + " " + line.name;
+            break;
+        case PublishedLine::Unpack:
+            text += "unpack: " + line.name;
+            break;
+        case PublishedLine::Include:
+            text += "include common: " + line.name;
+            break;
+        }
+        if (!line.comment.empty()) text += " # " + line.comment;
+        text += "\n";
     }
-    if (!line.comment.empty()) text += " # " + line.comment;
-    text += "\n";
-  }
-  return text;
+    return text;
 }
 
 std::vector<PublishedLine> ReadManifestLines(const std::string& text) {
-  std::vector<PublishedLine> lines;
-  for (std::size_t begin = 0; begin < text.size();) {
-    std::size_t end = text.find('\n', begin);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(begin, end - begin);
-    begin = end + 1;
-    PrepareManifestLine(line);
-    const ManifestLine parsed = ParseManifestLine(line);
-    const std::string name(parsed.name);
-    switch (parsed.directive) {
-      case ManifestDirective::File: lines.push_back({PublishedLine::File, name, parsed.number}); break;
-      case ManifestDirective::IncludeCommon: lines.push_back({PublishedLine::Include, name}); break;
-      case ManifestDirective::DeleteObsolete: lines.push_back({PublishedLine::Delete, name}); break;
-      case ManifestDirective::Unpack: lines.push_back({PublishedLine::Unpack, name}); break;
-      default: break;
+    std::vector<PublishedLine> lines;
+    for (std::size_t begin = 0; begin < text.size();) {
+        std::size_t end = text.find('\n', begin);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(begin, end - begin);
+        begin = end + 1;
+        PrepareManifestLine(line);
+        const ManifestLine parsed = ParseManifestLine(line);
+        const std::string name(parsed.name);
+        switch (parsed.directive) {
+        case ManifestDirective::File:
+            lines.push_back({PublishedLine::File, name, parsed.number});
+            break;
+        case ManifestDirective::IncludeCommon:
+            lines.push_back({PublishedLine::Include, name});
+            break;
+        case ManifestDirective::DeleteObsolete:
+            lines.push_back({PublishedLine::Delete, name});
+            break;
+        case ManifestDirective::Unpack:
+            lines.push_back({PublishedLine::Unpack, name});
+            break;
+        default:
+            break;
+        }
     }
-  }
-  return lines;
+    return lines;
 }

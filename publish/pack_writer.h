@@ -20,8 +20,8 @@ inline constexpr std::size_t kLongestPackEntryName = 255;
 std::string PackEntryHeader(std::string_view name, std::uint32_t dataLength);
 
 struct PackEntrySize {
-  std::string name;
-  std::uint64_t dataLength;
+    std::string name;
+    std::uint64_t dataLength;
 };
 
 // Size of the whole archive holding these entries (leading byte included).

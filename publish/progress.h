@@ -8,20 +8,20 @@
 #include <string>
 
 class CProgressBar {
- public:
-  explicit CProgressBar(std::FILE* terminal) : m_terminal(terminal) {}
-  // Redraws when 100 ms have passed since the last drawing, or when everything is done.
-  void Update(std::uint64_t bytesDone, std::uint64_t bytesTotal, std::size_t filesDone, std::size_t filesTotal);
-  // Ends the line if one was drawn.
-  void Finish();
+public:
+    explicit CProgressBar(std::FILE* terminal) : m_terminal(terminal) {}
+    // Redraws when 100 ms have passed since the last drawing, or when everything is done.
+    void Update(std::uint64_t bytesDone, std::uint64_t bytesTotal, std::size_t filesDone, std::size_t filesTotal);
+    // Ends the line if one was drawn.
+    void Finish();
 
-  // The line for these figures, without the carriage return: a 30-cell bar, the percentage of
-  // bytes, and files and MiB done of the totals.
-  static std::string Line(std::uint64_t bytesDone, std::uint64_t bytesTotal, std::size_t filesDone,
-                          std::size_t filesTotal);
+    // The line for these figures, without the carriage return: a 30-cell bar, the percentage of
+    // bytes, and files and MiB done of the totals.
+    static std::string Line(std::uint64_t bytesDone, std::uint64_t bytesTotal, std::size_t filesDone,
+                            std::size_t filesTotal);
 
- private:
-  std::FILE* m_terminal;
-  std::int64_t m_lastNs = 0;
-  bool m_drawn = false;
+private:
+    std::FILE* m_terminal;
+    std::int64_t m_lastNs = 0;
+    bool m_drawn = false;
 };

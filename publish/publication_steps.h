@@ -17,13 +17,13 @@
 
 // What a publication knows of one unit of Plan::units (same index).
 struct UnitWork {
-  bool produce = false;           // its served files must be made anew
-  bool staged = false;            // new files for the mirrors wait in the staging folder
-  std::string input;              // SHA-256 of what the unit is made of
-  std::string content;            // SHA-256 of the bytes a player ends up with
-  std::uint64_t contentSize = 0;  // and their number
-  std::uint32_t number = 0;
-  std::string plainTemp, variantTemp;
+    bool produce = false;           // its served files must be made anew
+    bool staged = false;            // new files for the mirrors wait in the staging folder
+    std::string input;              // SHA-256 of what the unit is made of
+    std::string content;            // SHA-256 of the bytes a player ends up with
+    std::uint64_t contentSize = 0;  // and their number
+    std::uint32_t number = 0;
+    std::string plainTemp, variantTemp;
 };
 
 // The identity of a pack's input: its entries' names and content digests in order.

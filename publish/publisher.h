@@ -15,38 +15,38 @@ inline constexpr char kStagingFolderName[] = ".publish-staging";
 inline constexpr char kLockFileName[] = ".publish-lock";
 
 struct PublishOptions : PlanOptions {
-  std::string gameFolder;
-  std::string outputFolder;
-  // Hash every game file again instead of trusting unchanged stamps, and rewrite every served
-  // file whose bytes cannot be vouched for.
-  bool rehash = false;
-  // PEM private key to sign with (publish keygen). Set: every "file:" and "include common:" line
-  // carries its digest comment, the top manifest begins with "# publication <serial>" (and names
-  // the launcher's digest when the launcher is published), and <top>.cfg.sig holds the signature
-  // over the top manifest's bytes. Empty: the output is that of an unsigned publication.
-  std::string signKey;
-  // The launcher (starter.exe as built for the players) to serve as <starter>/<starter>.exe and
-  // its ".comp" variant, for installers that cannot copy themselves. It has no "file:" line (a
-  // running launcher cannot be replaced); a signed top manifest names its digest instead.
-  std::string launcherFile;
-  // Called now and then while files are read: bytes and files done so far, and the totals.
-  std::function<void(std::uint64_t bytesDone, std::uint64_t bytesTotal, std::size_t filesDone,
-                     std::size_t filesTotal)>
-      progress;
-  // Stamps younger than this (against the run's start) are not trusted next time: a file written
-  // again within the file system's clock step would keep its stamp.
-  std::int64_t stampTrustMarginNs = 2'000'000'000;
+    std::string gameFolder;
+    std::string outputFolder;
+    // Hash every game file again instead of trusting unchanged stamps, and rewrite every served
+    // file whose bytes cannot be vouched for.
+    bool rehash = false;
+    // PEM private key to sign with (publish keygen). Set: every "file:" and "include common:" line
+    // carries its digest comment, the top manifest begins with "# publication <serial>" (and names
+    // the launcher's digest when the launcher is published), and <top>.cfg.sig holds the signature
+    // over the top manifest's bytes. Empty: the output is that of an unsigned publication.
+    std::string signKey;
+    // The launcher (starter.exe as built for the players) to serve as <starter>/<starter>.exe and
+    // its ".comp" variant, for installers that cannot copy themselves. It has no "file:" line (a
+    // running launcher cannot be replaced); a signed top manifest names its digest instead.
+    std::string launcherFile;
+    // Called now and then while files are read: bytes and files done so far, and the totals.
+    std::function<void(std::uint64_t bytesDone, std::uint64_t bytesTotal, std::size_t filesDone,
+                       std::size_t filesTotal)>
+        progress;
+    // Stamps younger than this (against the run's start) are not trusted next time: a file written
+    // again within the file system's clock step would keep its stamp.
+    std::int64_t stampTrustMarginNs = 2'000'000'000;
 };
 
 struct PublishSummary {
-  std::size_t units = 0;        // "file:" lines
-  std::size_t renumbered = 0;   // of them with a new number
-  std::size_t written = 0;      // files put on the mirrors (variants included)
-  std::size_t removed = 0;      // files taken off the mirrors
-  std::size_t deleteLines = 0;  // "delete absolete:" lines
-  std::size_t manifestsWritten = 0;
-  std::uint32_t serial = 0;
-  std::vector<std::string> warnings;
+    std::size_t units = 0;        // "file:" lines
+    std::size_t renumbered = 0;   // of them with a new number
+    std::size_t written = 0;      // files put on the mirrors (variants included)
+    std::size_t removed = 0;      // files taken off the mirrors
+    std::size_t deleteLines = 0;  // "delete absolete:" lines
+    std::size_t manifestsWritten = 0;
+    std::uint32_t serial = 0;
+    std::vector<std::string> warnings;
 };
 
 // Publishes options.gameFolder into options.outputFolder. Returns 0 when the output is complete;

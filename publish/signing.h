@@ -13,26 +13,26 @@
 bool GenerateKeyPair(const std::string& privatePath, const std::string& publicPath, std::string& error);
 
 class CSigningKey {
- public:
-  CSigningKey();
-  ~CSigningKey();
-  CSigningKey(const CSigningKey&) = delete;
-  CSigningKey& operator=(const CSigningKey&) = delete;
+public:
+    CSigningKey();
+    ~CSigningKey();
+    CSigningKey(const CSigningKey&) = delete;
+    CSigningKey& operator=(const CSigningKey&) = delete;
 
-  // Reads a PEM private key; it must be a P-256 key.
-  bool Load(const std::string& privatePath, std::string& error);
-  bool Loaded() const;
+    // Reads a PEM private key; it must be a P-256 key.
+    bool Load(const std::string& privatePath, std::string& error);
+    bool Loaded() const;
 
-  // The signature over SHA-256 of bytes, r || s (the signature file's form, not DER).
-  bool Sign(std::string_view bytes, PublicationSignature& signature) const;
-  // True when signature is this key's over bytes.
-  bool Verify(std::string_view bytes, const PublicationSignature& signature) const;
-  // The public point in hex (130 digits, 04...), as keygen writes it.
-  std::string PublicHex() const;
+    // The signature over SHA-256 of bytes, r || s (the signature file's form, not DER).
+    bool Sign(std::string_view bytes, PublicationSignature& signature) const;
+    // True when signature is this key's over bytes.
+    bool Verify(std::string_view bytes, const PublicationSignature& signature) const;
+    // The public point in hex (130 digits, 04...), as keygen writes it.
+    std::string PublicHex() const;
 
- private:
-  struct Key;
-  std::unique_ptr<Key> m_key;
+private:
+    struct Key;
+    std::unique_ptr<Key> m_key;
 };
 
 // The signature file's text: 128 lower-case hex digits and "\n".

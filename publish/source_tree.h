@@ -10,24 +10,24 @@
 // since its bytes were last hashed: the file system changes ctime on every write, and nobody can
 // set it back.
 struct FileStamp {
-  std::uint64_t size = 0;
-  std::int64_t mtimeNs = 0;
-  std::int64_t ctimeNs = 0;
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t mtimeNs = 0;
+    std::int64_t ctimeNs = 0;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
 
-  bool operator==(const FileStamp& other) const {
-    return size == other.size && mtimeNs == other.mtimeNs && ctimeNs == other.ctimeNs &&
-           device == other.device && inode == other.inode;
-  }
-  bool operator!=(const FileStamp& other) const { return !(*this == other); }
+    bool operator==(const FileStamp& other) const {
+        return size == other.size && mtimeNs == other.mtimeNs && ctimeNs == other.ctimeNs && device == other.device &&
+               inode == other.inode;
+    }
+    bool operator!=(const FileStamp& other) const { return !(*this == other); }
 };
 
 struct SourceFile {
-  std::string path;     // on disk: the game folder + "/" + relative
-  std::string relative; // relative UTF-8 name with "/" between folders, as shown in messages
-  std::string name;     // the same name in CP1250: what manifests, packs and the mirrors carry
-  FileStamp stamp;
+    std::string path;      // on disk: the game folder + "/" + relative
+    std::string relative;  // relative UTF-8 name with "/" between folders, as shown in messages
+    std::string name;      // the same name in CP1250: what manifests, packs and the mirrors carry
+    FileStamp stamp;
 };
 
 // Lists every regular file below gameFolder (symbolic links followed), sorted by CP1250 name.

@@ -23,29 +23,29 @@
 #include "publish/source_tree.h"
 
 struct NumberRecord {
-  std::uint32_t number = 0;
-  std::string content;  // SHA-256, hex
-  std::string input;    // SHA-256, hex
+    std::uint32_t number = 0;
+    std::string content;  // SHA-256, hex
+    std::string input;    // SHA-256, hex
 };
 
 struct HashRecord {
-  std::string sha256;
-  FileStamp stamp;
+    std::string sha256;
+    FileStamp stamp;
 };
 
 struct OutputRecord {
-  std::uint64_t size = 0;
-  std::int64_t mtimeNs = 0;
-  std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t mtimeNs = 0;
+    std::uint64_t inode = 0;
 };
 
 struct PublishState {
-  std::uint32_t serial = 0;
-  std::map<std::string, NumberRecord> numbers;
-  std::map<std::string, HashRecord> hashes;
-  std::set<std::string> gone;
-  std::map<std::string, OutputRecord> outputs;
-  std::set<std::string> manifests;
+    std::uint32_t serial = 0;
+    std::map<std::string, NumberRecord> numbers;
+    std::map<std::string, HashRecord> hashes;
+    std::set<std::string> gone;
+    std::map<std::string, OutputRecord> outputs;
+    std::set<std::string> manifests;
 };
 
 std::string FormatState(const PublishState& state);
