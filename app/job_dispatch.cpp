@@ -49,26 +49,26 @@ void StartInstall(CProgressDlg& window) {
 
 void RepairOldInstallation() {
     std::string version;
-    if (!ReadTextFile(ProgramFolderFile(VERSION_FILE), version, 5) ||
+    if (!ReadTextFile(ProgramFolderFile(kVersionFile), version, 5) ||
         std::atoi(version.c_str()) > kLastVersionWithOldShortcut)
         return;
     std::string programs;
     if (GetSpecialFolder(programs, CSIDL_PROGRAMS) &&
-        ::PathFileExistsA((programs + PRODUCT_SUBFOLDER).c_str())) {
+        ::PathFileExistsA((programs + kProductSubfolder).c_str())) {
         CreateUninstallShortcut(nullptr);
     }
 }
 
 void StartUpdateAndLaunch(CProgressDlg& window) {
     RepairOldInstallation();
-    WriteTextFile(ProgramFolderFile(VERSION_FILE), INSTALL_FORMAT_VERSION);
+    WriteTextFile(ProgramFolderFile(kVersionFile), kInstallFormatVersion);
     ::SendMessageA(window.ProgressControl(), PBM_SETRANGE, 0, MAKELPARAM(0, 100));
-    g_strStarterName = GAME_SET_NAME;
-    const std::string extensions = std::string("lang_") + LANGUAGE_CODE;
+    g_strStarterName = kGameSetName;
+    const std::string extensions = std::string("lang_") + kLanguageCode;
     // No worker will ever report: show what a failed run shows, so the player knows the program
     // has nothing more to do and closes it.
-    if (!StartUpdate(CLIENT_NAME, GAME_SET_SUFFIX, 0, 0, extensions.c_str()))
-        ::SendMessageA(window.GetSafeHwnd(), WM_STARTER_STATUS, reinterpret_cast<WPARAM>(UPDATE_STATUS_FAILED), 0);
+    if (!StartUpdate(kClientName, kGameSetSuffix, 0, 0, extensions.c_str()))
+        ::SendMessageA(window.GetSafeHwnd(), WM_STARTER_STATUS, reinterpret_cast<WPARAM>(kUpdateStatusFailed), 0);
 }
 
 }  // namespace
@@ -76,7 +76,7 @@ void StartUpdateAndLaunch(CProgressDlg& window) {
 void RunJobDispatch(CProgressDlg& window) {
     if (g_bStarterMode == 0) {
         StartUninstall();
-    } else if (!::PathFileExistsA(ProgramFolderFile(PREINSTALL_MARKER).c_str())) {
+    } else if (!::PathFileExistsA(ProgramFolderFile(kPreinstallMarker).c_str())) {
         StartInstall(window);
     } else {
         StartUpdateAndLaunch(window);

@@ -126,13 +126,13 @@ HICON CProgressDlg::OnQueryDragIcon() { return m_hIcon; }
 
 void CProgressDlg::OnLaunch(const char* path, const char* folder) {
     StarterTrace(std::string("Odpalam: ") + path);
-    ::ShellExecuteA(nullptr, "open", path, CLIENT_ARGUMENTS, folder, SW_SHOWNORMAL);
+    ::ShellExecuteA(nullptr, "open", path, kClientArguments, folder, SW_SHOWNORMAL);
     g_bCloseWithoutPrompt = 1;
     SendMessage(WM_CLOSE);
 }
 
 void CProgressDlg::SetStatusTitle(const char* text) {
-    SetTitleNow(FormatStatusTitle(LANGUAGE_CODE, text).c_str());
+    SetTitleNow(FormatStatusTitle(kLanguageCode, text).c_str());
     StarterTrace(text);
 }
 
@@ -183,7 +183,7 @@ void CProgressDlg::FlushProgress() {
     // The newer of a waiting title text and a waiting progress report names the window.
     const std::string title = m_bTextPending && (m_bTextIsLatest || !m_bTitlePending)
                                   ? m_strPendingText
-                                  : FormatProgressTitle(LANGUAGE_CODE, m_pending.name, m_pending.done);
+                                  : FormatProgressTitle(kLanguageCode, m_pending.name, m_pending.done);
     SetTitleNow(title.c_str());
 }
 

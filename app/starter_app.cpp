@@ -54,7 +54,7 @@ GuardResult AcquireGuard(const char* name, std::unique_ptr<CSemaphore>& out) {
 void DeletePreinstalledFile() {
     std::string installer;
     // The installer that started this launcher may still be ending, its file still in use.
-    if (ReadTextFile(ProgramFolderFile(PREINSTALL_MARKER), installer, -1) && !installer.empty()) {
+    if (ReadTextFile(ProgramFolderFile(kPreinstallMarker), installer, -1) && !installer.empty()) {
         DeleteFileRetrying(installer);
     }
 }
@@ -62,14 +62,14 @@ void DeletePreinstalledFile() {
 [[noreturn]] void StartUninstallerCopy() {
     std::string programFiles;
     ReadRegistryText(HKEY_LOCAL_MACHINE, kWindowsVersionKey, "ProgramFilesDir", programFiles);
-    const std::string target = programFiles + UNINSTALLER_COPY_NAME;
+    const std::string target = programFiles + kUninstallerCopyName;
     ::DeleteFileA(target.c_str());
     std::string self;
     GetProgramPath(self);
     // The copy would carry the browser's mark of a downloaded launcher, and Windows would warn
     // before starting it.
     if (::CopyFileA(self.c_str(), target.c_str(), FALSE)) RemoveDownloadMark(target);
-    ::ShellExecuteA(nullptr, "open", target.c_str(), STAGE_TWO_SWITCH, programFiles.c_str(), SW_SHOWNORMAL);
+    ::ShellExecuteA(nullptr, "open", target.c_str(), kStageTwoSwitch, programFiles.c_str(), SW_SHOWNORMAL);
     ::ExitProcess(0);
 }
 
@@ -90,10 +90,10 @@ void LaunchClient() {
     std::string root;
     GetProgramFolder(root);
     CutLastPathPart(root);
-    const std::string client = root + CLIENT_NAME + "/" + CLIENT_NAME + ".exe";
+    const std::string client = root + kClientName + "/" + kClientName + ".exe";
     // The client's own folder, named in full: the current folder is the starter's to choose.
-    const std::string folder = root + CLIENT_NAME + "/";
-    ::ShellExecuteA(nullptr, "open", client.c_str(), CLIENT_ARGUMENTS, folder.c_str(), SW_SHOWNORMAL);
+    const std::string folder = root + kClientName + "/";
+    ::ShellExecuteA(nullptr, "open", client.c_str(), kClientArguments, folder.c_str(), SW_SHOWNORMAL);
 }
 
 bool RunSingleInstanceGuards() {
@@ -101,12 +101,12 @@ bool RunSingleInstanceGuards() {
     // closed by the program (no static object's destructor closes it at exit while a worker may
     // still be running); the system closes it with the process.
     std::unique_ptr<CSemaphore> starterGuard;
-    if (AcquireGuard(STARTER_GUARD_NAME, starterGuard) != GuardResult::Taken) return false;
+    if (AcquireGuard(kStarterGuardName, starterGuard) != GuardResult::Taken) return false;
     starterGuard.release();
 
     // Only probed: a running client holds this name, and then the client is simply started again.
     std::unique_ptr<CSemaphore> clientGuard;
-    const GuardResult client = AcquireGuard(CLIENT_GUARD_NAME, clientGuard);
+    const GuardResult client = AcquireGuard(kClientGuardName, clientGuard);
     clientGuard.reset();
     if (client != GuardResult::Taken) {
         LaunchClient();

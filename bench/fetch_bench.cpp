@@ -73,11 +73,11 @@ long long BareDownload(const std::string& url, const std::string& host, const st
     UniqueHandle file(::CreateFileA(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                                     nullptr));
     if (!file) return -1;
-    std::vector<char> buffer(FETCH_CHUNK_BYTES);
+    std::vector<char> buffer(kFetchChunkBytes);
     long long total = 0;
     DWORD got = 0;
     StarterProgressInfo info{};
-    while (::InternetReadFile(request.get(), buffer.data(), FETCH_CHUNK_BYTES, &got) && got > 0) {
+    while (::InternetReadFile(request.get(), buffer.data(), kFetchChunkBytes, &got) && got > 0) {
         DWORD written = 0;
         if (!::WriteFile(file.get(), buffer.data(), got, &written, nullptr) || written != got) return -1;
         total += got;
@@ -170,7 +170,7 @@ DWORD WINAPI BenchThreadProc(LPVOID parameter) {
 
     // A report's cost alone, without a transfer: as many reports as a 256 MiB fetch sends, to the
     // real progress window and to a window that returns at once.
-    const int reports = 256 * 1024 * 1024 / FETCH_CHUNK_BYTES;
+    const int reports = 256 * 1024 * 1024 / kFetchChunkBytes;
     double toWindow = 0, toIdle = 0;
     for (int round = 0; ok && round < rounds; ++round) {
         StarterProgressInfo info{};
@@ -178,13 +178,13 @@ DWORD WINAPI BenchThreadProc(LPVOID parameter) {
         std::strcpy(info.name, "big.bin");
         LARGE_INTEGER start = Now();
         for (int i = 0; i < reports; ++i) {
-            info.done = static_cast<uint32_t>(i) * FETCH_CHUNK_BYTES;
+            info.done = static_cast<uint32_t>(i) * kFetchChunkBytes;
             ::SendMessageA(window->GetSafeHwnd(), WM_STARTER_PROGRESS, reinterpret_cast<WPARAM>(&info), 0);
         }
         const double w = Seconds(start, Now());
         start = Now();
         for (int i = 0; i < reports; ++i) {
-            info.done = static_cast<uint32_t>(i) * FETCH_CHUNK_BYTES;
+            info.done = static_cast<uint32_t>(i) * kFetchChunkBytes;
             ::SendMessageA(idle.Window()->GetSafeHwnd(), WM_STARTER_PROGRESS, reinterpret_cast<WPARAM>(&info), 0);
         }
         const double i = Seconds(start, Now());

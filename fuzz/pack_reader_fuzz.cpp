@@ -48,7 +48,7 @@ public:
     }
     bool Write(const unsigned char* data, std::size_t size) override {
         FUZZ_CHECK(m_open);
-        FUZZ_CHECK(data != nullptr && size > 0 && size <= PACK_CHUNK_SIZE);
+        FUZZ_CHECK(data != nullptr && size > 0 && size <= kPackChunkSize);
         m_written += size;
         return !m_failWrite;
     }

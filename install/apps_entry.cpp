@@ -38,7 +38,7 @@ std::vector<AppsEntryValue> AppsEntryValues(const std::string& launcher, const s
     return {
         Text("DisplayName", STARTER_PRODUCT_NAME),
         Text("DisplayIcon", launcher),
-        Text("UninstallString", "\"" + launcher + "\" " + UNINSTALL_ARGUMENTS),
+        Text("UninstallString", "\"" + launcher + "\" " + kUninstallArguments),
         Text("InstallLocation", location),
         Text("Publisher", STARTER_PUBLISHER),
         Text("DisplayVersion", STARTER_VERSION_TEXT),

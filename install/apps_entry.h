@@ -10,7 +10,7 @@
 // Under HKEY_LOCAL_MACHINE. The program is 32-bit: on 64-bit Windows the registry redirects this
 // path to SOFTWARE\WOW6432Node\Microsoft\...\Uninstall, which Apps & features lists as well, so
 // the entry shows without asking for the 64-bit view.
-inline constexpr char APPS_ENTRY_KEY[] =
+inline constexpr char kAppsEntryKey[] =
     "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TarmeloZabawekoBazaro";
 
 // One value of the entry: REG_DWORD `number` when `isNumber`, else REG_SZ `text` (code page

@@ -38,8 +38,8 @@ void TraceFailure(const std::string& step, LONG error) {
 
 bool RegisterAppsEntry(const InstallLayout& layout) {
     HKEY opened = nullptr;
-    // The process's own registry view: a 32-bit program writes the 32-bit one (see APPS_ENTRY_KEY).
-    const LONG created = ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, APPS_ENTRY_KEY, 0, nullptr, REG_OPTION_NON_VOLATILE,
+    // The process's own registry view: a 32-bit program writes the 32-bit one (see kAppsEntryKey).
+    const LONG created = ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, kAppsEntryKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
                                            KEY_SET_VALUE, nullptr, &opened, nullptr);
     if (created != ERROR_SUCCESS) {
         TraceFailure("creating the key", created);

@@ -3,7 +3,7 @@
 
 #include "install/install_layout.h"
 
-// Writes the entry of the installation `layout` under HKEY_LOCAL_MACHINE\APPS_ENTRY_KEY, over the
+// Writes the entry of the installation `layout` under HKEY_LOCAL_MACHINE\kAppsEntryKey, over the
 // values of an earlier one. True when every value is written; otherwise false, each failed step
 // traced with its error code (values written before it stay). Any thread.
 bool RegisterAppsEntry(const InstallLayout& layout);

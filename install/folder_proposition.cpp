@@ -69,10 +69,10 @@ void CFolderProposition::DoDataExchange(CDataExchange* pDX) {
 // Every showing starts from the Program Files folder, whatever m_strBaseFolder held.
 void CFolderProposition::LoadFolderControls() {
     std::string programFiles;
-    if (ReadRegistryText(HKEY_LOCAL_MACHINE, PROGRAM_FILES_KEY, PROGRAM_FILES_VALUE, programFiles)) {
+    if (ReadRegistryText(HKEY_LOCAL_MACHINE, kProgramFilesKey, kProgramFilesValue, programFiles)) {
         SetDlgItemText(IDC_BASE_FOLDER, programFiles);
         ResizeKeepingPosition(GetDlgItem(IDC_BASE_FOLDER), 145, 20);
-        const std::string title = FolderPageTitle(LANGUAGE_CODE);
+        const std::string title = FolderPageTitle(kLanguageCode);
         if (!title.empty()) SetWindowText(title);
     }
     SetDlgItemText(IDC_SUBFOLDER, kSubfolderText);
@@ -105,7 +105,7 @@ void CFolderProposition::OnCancel() {
         EndDialog(IDCANCEL);
         return;
     }
-    if (AppMessageBox(m_hWnd, MSG_CANCEL_QUESTION, MB_YESNO, FOLDER_PAGE_CAPTION) == IDYES) EndDialog(IDCANCEL);
+    if (AppMessageBox(m_hWnd, kMsgCancelQuestion, MB_YESNO, kFolderPageCaption) == IDYES) EndDialog(IDCANCEL);
 }
 
 bool CFolderProposition::OnCommand(int code, int itemId, HWND control) {
@@ -162,19 +162,19 @@ void CFolderProposition::OnBrowse() {
 // The failure message is owned by the page, so "Dalej >" cannot be pressed again while it is up.
 void CFolderProposition::OnOK() {
     const std::string base = GetDlgItemText(IDC_BASE_FOLDER);
-    std::string tree = base + PRODUCT_SUBFOLDER + "\\";
+    std::string tree = base + kProductSubfolder + "\\";
     if (!Exists(tree)) {
         CreateProductFolder(base);
         CreateFolderChain(FolderChainProbe(tree));
     }
     if (!Exists(tree)) {
-        AppMessageBox(m_hWnd, MSG_CANNOT_CREATE_FOLDER, MB_OK);
+        AppMessageBox(m_hWnd, kMsgCannotCreateFolder, MB_OK);
         return;
     }
-    tree += std::string(GAME_SET_NAME) + "\\";
+    tree += std::string(kGameSetName) + "\\";
     if (!Exists(tree)) ::CreateDirectoryA(tree.c_str(), nullptr);
     if (!Exists(tree)) {
-        AppMessageBox(m_hWnd, MSG_CANNOT_CREATE_FOLDER, MB_OK);
+        AppMessageBox(m_hWnd, kMsgCannotCreateFolder, MB_OK);
         return;
     }
     CDialog::OnOK();
@@ -182,7 +182,7 @@ void CFolderProposition::OnOK() {
 
 void CreateProductFolder(const std::string& baseFolder) {
     // base + "\Tarmelo Zabaweko": the folder the launcher, elevated, runs programs from.
-    std::string product = baseFolder + PRODUCT_FOLDER;
+    std::string product = baseFolder + kProductFolder;
     product.pop_back();
     if (Exists(product)) {
         StarterTrace("product folder exists, its rights are left as they are: " + product);
@@ -199,7 +199,7 @@ int BrowseForBaseFolder(std::string& folder) {
         info.hwndOwner = nullptr;
         info.pidlRoot = nullptr;
         info.pszDisplayName = nullptr;
-        info.lpszTitle = BROWSE_TITLE;
+        info.lpszTitle = kBrowseTitle;
         info.ulFlags = BIF_EDITBOX | BIF_NEWDIALOGSTYLE;
         info.lpfn = &BrowseCallback;
         info.lParam = 0;
@@ -213,6 +213,6 @@ int BrowseForBaseFolder(std::string& folder) {
             folder = path;
             return 1;
         }
-        AppMessageBox(nullptr, MSG_CHOOSE_FOLDER, MB_OK);
+        AppMessageBox(nullptr, kMsgChooseFolder, MB_OK);
     }
 }

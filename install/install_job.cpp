@@ -47,7 +47,7 @@ bool PlaceLauncher(const std::string& installer, const std::string& launcher) {
     // The window lies off screen during the install; the transfer is worth watching.
     if (CWnd* window = GetMainWnd()) window->CenterWindow();
     // A signed build takes the download only as the signed top manifest describes it.
-    const int fetched = FetchLauncher(launcher, RemoteLauncherName(), std::string(CLIENT_NAME) + GAME_SET_SUFFIX);
+    const int fetched = FetchLauncher(launcher, RemoteLauncherName(), std::string(kClientName) + kGameSetSuffix);
     if (fetched == kLauncherOk) return true;
     const int error = static_cast<int>(::GetLastError());
     ShowMessage(CopyFailureMessage(installer, launcher, error));
@@ -59,7 +59,7 @@ void CreateDesktopShortcut(const std::string& launcher) {
     if (!GetDesktopFolder(desktop)) return;
     const std::string link = DesktopShortcutPath(desktop);
     CreateShellLink(launcher, link, launcher, nullptr);
-    if (!Exists(link)) ShowMessage(MSG_NO_DESKTOP_SHORTCUT);
+    if (!Exists(link)) ShowMessage(kMsgNoDesktopShortcut);
 }
 
 // Makes "<Programs>\Tarmelo Zabaweko\Bazaro" and returns it; false when there is no Programs
@@ -78,16 +78,16 @@ void CreateStartMenuShortcuts(const std::string& launcher) {
     if (!MakeStartMenuFolder(menu)) return;
     const std::string link = StartMenuShortcutPath(menu);
     CreateShellLink(launcher, link, launcher, nullptr);
-    if (!Exists(link)) ShowMessage(MSG_NO_MENU_SHORTCUT);
+    if (!Exists(link)) ShowMessage(kMsgNoMenuShortcut);
     CreateUninstallShortcut(launcher.c_str());
 }
 
 // One browser's failure does not keep the next one from being set.
 void ApplyStartPageOffer() {
-    SetInternetExplorerStartPage(START_PAGE_ADDRESS);
-    SetChromeHomePage(START_PAGE_ADDRESS);
-    SetOperaHomePage(START_PAGE_ADDRESS);
-    SetFirefoxHomePage(START_PAGE_ADDRESS);
+    SetInternetExplorerStartPage(kStartPageAddress);
+    SetChromeHomePage(kStartPageAddress);
+    SetOperaHomePage(kStartPageAddress);
+    SetFirefoxHomePage(kStartPageAddress);
 }
 
 DWORD CloseProgressWindow() {
@@ -119,7 +119,7 @@ DWORD WINAPI InstallThreadProc(LPVOID) {
         // A marker that could be opened but not written counts as failed too: a launcher beside
         // a truncated marker would delete nothing, or the wrong file.
         if (!WriteTextFile(layout.marker, installer)) {
-            ShowMessage(MSG_CANNOT_CREATE_MARKER);
+            ShowMessage(kMsgCannotCreateMarker);
             continue;
         }
 
@@ -151,6 +151,6 @@ void CreateUninstallShortcut(const char* launcherPath) {
     std::string menu;
     if (!MakeStartMenuFolder(menu)) return;
     const std::string link = UninstallShortcutPath(menu);
-    CreateShellLink(target, link, UninstallDescription(target), UNINSTALL_ARGUMENTS);
+    CreateShellLink(target, link, UninstallDescription(target), kUninstallArguments);
     if (!Exists(link)) ShowMessage(UninstallShortcutFailureMessage(link, target));
 }

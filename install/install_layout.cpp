@@ -4,30 +4,30 @@
 
 InstallLayout MakeInstallLayout(const std::string& baseFolder) {
     InstallLayout layout;
-    layout.root = baseFolder + PRODUCT_SUBFOLDER + "\\";
-    layout.launcherFolder = layout.root + GAME_SET_NAME + "\\";
-    layout.launcher = layout.launcherFolder + GAME_SET_NAME + ".exe";
-    layout.marker = layout.launcherFolder + PREINSTALL_MARKER;
+    layout.root = baseFolder + kProductSubfolder + "\\";
+    layout.launcherFolder = layout.root + kGameSetName + "\\";
+    layout.launcher = layout.launcherFolder + kGameSetName + ".exe";
+    layout.marker = layout.launcherFolder + kPreinstallMarker;
     return layout;
 }
 
-std::string RemoteLauncherName() { return std::string(GAME_SET_NAME) + "/" + GAME_SET_NAME + ".exe"; }
+std::string RemoteLauncherName() { return std::string(kGameSetName) + "/" + kGameSetName + ".exe"; }
 
 std::string RemoteLauncherUrl(const std::string& baseUrl) { return baseUrl + RemoteLauncherName(); }
 
 std::string DesktopShortcutPath(const std::string& desktopFolder) {
-    return desktopFolder + "\\" + SHORTCUT_NAME + ".lnk";
+    return desktopFolder + "\\" + kShortcutName + ".lnk";
 }
 
-std::string StartMenuFolder(const std::string& programsFolder) { return programsFolder + PRODUCT_SUBFOLDER; }
+std::string StartMenuFolder(const std::string& programsFolder) { return programsFolder + kProductSubfolder; }
 
 std::string StartMenuShortcutPath(const std::string& menuFolder) {
-    return menuFolder + "\\" + SHORTCUT_NAME + ".lnk";
+    return menuFolder + "\\" + kShortcutName + ".lnk";
 }
 
 std::string UninstallShortcutPath(const std::string& menuFolder) { return menuFolder + "\\Uninstall.lnk"; }
 
-std::string UninstallDescription(const std::string& target) { return target + " " + UNINSTALL_ARGUMENTS; }
+std::string UninstallDescription(const std::string& target) { return target + " " + kUninstallArguments; }
 
 // A folder text that already ends in a separator gets the name right after it: a doubled
 // separator at the end would leave an empty last name for the chain walk to cut back over.
@@ -37,7 +37,7 @@ std::string FolderChainProbe(const std::string& folder) {
 }
 
 std::string FolderPageTitle(const std::string& language) {
-    if (language == "pl") return FOLDER_PAGE_CAPTION;
+    if (language == "pl") return kFolderPageCaption;
     if (language == "en") return "Arcade Tarmelo Install";
     return {};
 }
@@ -47,5 +47,5 @@ std::string CopyFailureMessage(const std::string& installer, const std::string& 
 }
 
 std::string UninstallShortcutFailureMessage(const std::string& shortcut, const std::string& target) {
-    return std::string(MSG_NO_MENU_SHORTCUT) + " \n" + shortcut + "\n" + target;
+    return std::string(kMsgNoMenuShortcut) + " \n" + shortcut + "\n" + target;
 }

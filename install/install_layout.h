@@ -28,7 +28,7 @@ std::string StartMenuShortcutPath(const std::string& menuFolder);
 // menu folder + "\Uninstall.lnk"
 std::string UninstallShortcutPath(const std::string& menuFolder);
 // The uninstall shortcut's arguments, and its description: target + " /uninstall".
-inline constexpr char UNINSTALL_ARGUMENTS[] = "/uninstall";
+inline constexpr char kUninstallArguments[] = "/uninstall";
 std::string UninstallDescription(const std::string& target);
 // folder + "\x.tmp" (no second separator when the folder already ends in one): given to
 // CreateFolderChain so that the folder itself is the deepest one created; no file is made.
@@ -37,16 +37,16 @@ std::string FolderChainProbe(const std::string& folder);
 // The install-folder page's title for the build's language code; empty for a language without
 // one (the template's title then stays).
 std::string FolderPageTitle(const std::string& language);
-inline constexpr char FOLDER_PAGE_CAPTION[] = "Instalator Tarmelo Zabaweko";
+inline constexpr char kFolderPageCaption[] = "Instalator Tarmelo Zabaweko";
 
 // Messages of the install job and its page (Polish, code page 1250).
-inline constexpr char MSG_CANNOT_CREATE_FOLDER[] = "Nie mogę stworzyć folderu.";
-inline constexpr char MSG_CANNOT_CREATE_MARKER[] = "Nie mogę utworzyć pliku.";
-inline constexpr char MSG_NO_DESKTOP_SHORTCUT[] = "Nie mogę utworzyć skrótu na pulpicie.";
-inline constexpr char MSG_NO_MENU_SHORTCUT[] = "Nie mogę utworzyć skrótu w menu.";
-inline constexpr char MSG_CHOOSE_FOLDER[] = "Wybierz folder.";
-inline constexpr char MSG_CANCEL_QUESTION[] = "Instalacja nie zakończona. Czy na pewno chcesz zakończyć aplikację?";
-inline constexpr char BROWSE_TITLE[] = "Wybierz miejsce gdzie zostanie potem utworzony folder aplikacji.";
+inline constexpr char kMsgCannotCreateFolder[] = "Nie mogę stworzyć folderu.";
+inline constexpr char kMsgCannotCreateMarker[] = "Nie mogę utworzyć pliku.";
+inline constexpr char kMsgNoDesktopShortcut[] = "Nie mogę utworzyć skrótu na pulpicie.";
+inline constexpr char kMsgNoMenuShortcut[] = "Nie mogę utworzyć skrótu w menu.";
+inline constexpr char kMsgChooseFolder[] = "Wybierz folder.";
+inline constexpr char kMsgCancelQuestion[] = "Instalacja nie zakończona. Czy na pewno chcesz zakończyć aplikację?";
+inline constexpr char kBrowseTitle[] = "Wybierz miejsce gdzie zostanie potem utworzony folder aplikacji.";
 
 // "Nie mogę skopiować pliku:\n<installer>\ndo <launcher>\nerror:<code>", the code signed decimal.
 std::string CopyFailureMessage(const std::string& installer, const std::string& launcher, int errorCode);

@@ -5,7 +5,7 @@
 #include "platform/path_text.h"
 
 int CreateFolderChainWith(const std::string& path, const FolderOps& ops) {
-    if (path.size() > LONGEST_PATH) return -1;
+    if (path.size() > kLongestPath) return -1;
     const std::string folder = RemoveNamePart(path);
     // A bare name lies in the current folder, which exists; 0 still reads as success to callers.
     if (folder.empty()) return 0;

@@ -14,5 +14,5 @@ struct FolderOps {
 // Creates every missing folder of the folder part of `path` (a file path, or a folder path
 // ending in a separator), the outermost first. Returns the position of the last separator,
 // 0 for a path without a separator (nothing is created), -1 when a folder cannot be created or
-// the path is longer than LONGEST_PATH.
+// the path is longer than kLongestPath.
 int CreateFolderChainWith(const std::string& path, const FolderOps& ops);

@@ -24,7 +24,7 @@ bool CheckOpenGLSupport() {
 bool CheckOpenGLSupport(PixelFormatProbe probe) {
     const PixelFormatInfo format = probe();
     if (IsGenericPixelFormat(format.described, format.flags)) {
-        MessageBoxA(nullptr, OPENGL_WARNING_TEXT, GetApplicationName().c_str(), MB_OK | MB_ICONEXCLAMATION);
+        MessageBoxA(nullptr, kOpenglWarningText, GetApplicationName().c_str(), MB_OK | MB_ICONEXCLAMATION);
     }
     return true;
 }

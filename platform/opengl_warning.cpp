@@ -1,10 +1,10 @@
 #include "platform/opengl_warning.h"
 
 bool IsGenericPixelFormat(bool described, std::uint32_t flags) {
-    return described && (flags & GENERIC_FORMAT_FLAG) != 0;
+    return described && (flags & kGenericFormatFlag) != 0;
 }
 
-const char OPENGL_WARNING_TEXT[] =
+const char kOpenglWarningText[] =
     "      Aby zagrać w nasze gry musisz mieć\n"
     "karte graficzną obsługującą standard OpenGL!\n"
     "Ściągnij aktualny sterownik ze strony producenta,\n"

@@ -8,7 +8,7 @@
 
 // Platform calls fill 260-character buffers (MAX_PATH), so no path here is longer than this;
 // longer ones are refused by the operations that touch the file system.
-inline constexpr std::size_t LONGEST_PATH = 259;
+inline constexpr std::size_t kLongestPath = 259;
 
 // True for "/" and "\".
 bool IsPathSeparator(char c);

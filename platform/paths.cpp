@@ -12,7 +12,7 @@ namespace {
 bool ResolveExecutable(std::string& full) {
     char buffer[MAX_PATH];
     const DWORD length = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
-    if (length == 0 || length > LONGEST_PATH) return false;
+    if (length == 0 || length > kLongestPath) return false;
     full.assign(buffer, length);
     return true;
 }

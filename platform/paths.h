@@ -12,7 +12,7 @@
 std::string GetApplicationName();
 
 // out = the full path of the running executable (GetModuleFileNameA); empty when it cannot be
-// read or would be longer than LONGEST_PATH. Any thread.
+// read or would be longer than kLongestPath. Any thread.
 void GetProgramPath(std::string& out);
 
 // out = the executable's folder, ending in a separator. When it cannot be formed, out keeps its

@@ -6,8 +6,8 @@
 #include <string>
 
 // Where the Program Files folder is read from (under HKEY_LOCAL_MACHINE).
-inline constexpr char PROGRAM_FILES_KEY[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
-inline constexpr char PROGRAM_FILES_VALUE[] = "ProgramFilesDir";
+inline constexpr char kProgramFilesKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+inline constexpr char kProgramFilesValue[] = "ProgramFilesDir";
 
 // True and out = the value's text (up to its first zero byte; its type is not examined), or
 // false and out unchanged when the key or value is missing or the value exceeds 260 bytes.

@@ -10,7 +10,7 @@
 
 HRESULT CreateShellLink(const std::string& target, const std::string& linkPath, const std::string& description,
                         const char* arguments) {
-    if (target.size() > LONGEST_PATH || linkPath.size() > LONGEST_PATH) return E_INVALIDARG;
+    if (target.size() > kLongestPath || linkPath.size() > kLongestPath) return E_INVALIDARG;
 
     ComPtr<IShellLinkA> link;
     HRESULT result = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, link.put_void());

@@ -10,7 +10,7 @@
 #include "platform/unique_resource.h"
 
 bool ReadTextFile(const std::string& path, std::string& out, int limit) {
-    if (path.size() > LONGEST_PATH) return false;
+    if (path.size() > kLongestPath) return false;
     UniqueFile file(_fsopen(path.c_str(), "rt", _SH_DENYNO));
     if (!file) return false;
 
@@ -27,7 +27,7 @@ bool ReadTextFile(const std::string& path, std::string& out, int limit) {
 }
 
 bool WriteTextFile(const std::string& path, const std::string& text) {
-    if (path.size() > LONGEST_PATH) return false;
+    if (path.size() > kLongestPath) return false;
     UniqueFile file(std::fopen(path.c_str(), "wt"));
     if (!file) return false;
     const bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();

@@ -8,35 +8,35 @@
 #define STARTER_CLIENT_NAME "wejscie"
 #define STARTER_LANGUAGE "pl"
 
-inline constexpr char GAME_SET_NAME[] = STARTER_GAME_SET_NAME;
-inline constexpr char CLIENT_NAME[] = STARTER_CLIENT_NAME;
-inline constexpr char LANGUAGE_CODE[] = STARTER_LANGUAGE;
+inline constexpr char kGameSetName[] = STARTER_GAME_SET_NAME;
+inline constexpr char kClientName[] = STARTER_CLIENT_NAME;
+inline constexpr char kLanguageCode[] = STARTER_LANGUAGE;
 
-inline constexpr char STARTER_GUARD_NAME[] = "semafor_starter";
-inline constexpr char CLIENT_GUARD_NAME[] = "semafor_" STARTER_CLIENT_NAME;
+inline constexpr char kStarterGuardName[] = "semafor_starter";
+inline constexpr char kClientGuardName[] = "semafor_" STARTER_CLIENT_NAME;
 
 // Appended to the Program Files folder by the "uninstall" switch.
-inline constexpr char UNINSTALLER_COPY_NAME[] = "\\tarmelodeinstaler.exe";
-inline constexpr char STAGE_TWO_SWITCH[] = "/uninstall2";
+inline constexpr char kUninstallerCopyName[] = "\\tarmelodeinstaler.exe";
+inline constexpr char kStageTwoSwitch[] = "/uninstall2";
 
 // Pre-install marker in the launcher's folder: its first line names the installer file.
-inline constexpr char PREINSTALL_MARKER[] = STARTER_GAME_SET_NAME ".x";
+inline constexpr char kPreinstallMarker[] = STARTER_GAME_SET_NAME ".x";
 // Install-format version file beside the marker, and the version this release writes into it.
-inline constexpr char VERSION_FILE[] = STARTER_GAME_SET_NAME ".ver";
-inline constexpr char INSTALL_FORMAT_VERSION[] = "66";
+inline constexpr char kVersionFile[] = STARTER_GAME_SET_NAME ".ver";
+inline constexpr char kInstallFormatVersion[] = "66";
 
 // Suffix of the game set's top manifest: the client name + this + ".cfg" ("wejscie-g.cfg").
-inline constexpr char GAME_SET_SUFFIX[] = "-g";
+inline constexpr char kGameSetSuffix[] = "-g";
 
 // Handed to the game client on every start.
-inline constexpr char CLIENT_ARGUMENTS[] =
+inline constexpr char kClientArguments[] =
     "/starter:" STARTER_GAME_SET_NAME " /service_nln:TarmeloZabaweko#Bazaro /web:" STARTER_PORTAL_URL
     " /lang:" STARTER_LANGUAGE;
 
 // Product folder below the Program Files (or chosen base) folder, and the Start-menu folder below
 // the shell's programs folder.
-inline constexpr char PRODUCT_SUBFOLDER[] = "\\Tarmelo Zabaweko\\Bazaro";
-inline constexpr char PRODUCT_FOLDER[] = "\\Tarmelo Zabaweko\\";
-inline constexpr char SHORTCUT_NAME[] = "Tarmelo Zabaweko Bazaro";
+inline constexpr char kProductSubfolder[] = "\\Tarmelo Zabaweko\\Bazaro";
+inline constexpr char kProductFolder[] = "\\Tarmelo Zabaweko\\";
+inline constexpr char kShortcutName[] = "Tarmelo Zabaweko Bazaro";
 // Caption of the uninstall question and of every message box of the uninstall job.
 inline constexpr char g_strUninstallCaption[] = "Deinstalator";

@@ -8,16 +8,16 @@ std::string ManifestText(const std::string& fileName, const std::vector<Publishe
         prologue + "# " + fileName + ": written by publish; edits here are lost at the next publication\n";
     for (const PublishedLine& line : lines) {
         switch (line.kind) {
-        case PublishedLine::Delete:
+        case PublishedLine::Kind::Delete:
             text += "delete absolete: " + line.name;
             break;
-        case PublishedLine::File:
+        case PublishedLine::Kind::File:
             text += "file: " + std::to_string(line.number) + " " + line.name;
             break;
-        case PublishedLine::Unpack:
+        case PublishedLine::Kind::Unpack:
             text += "unpack: " + line.name;
             break;
-        case PublishedLine::Include:
+        case PublishedLine::Kind::Include:
             text += "include common: " + line.name;
             break;
         }
@@ -39,16 +39,16 @@ std::vector<PublishedLine> ReadManifestLines(const std::string& text) {
         const std::string name(parsed.name);
         switch (parsed.directive) {
         case ManifestDirective::File:
-            lines.push_back({PublishedLine::File, name, parsed.number});
+            lines.push_back({PublishedLine::Kind::File, name, parsed.number});
             break;
         case ManifestDirective::IncludeCommon:
-            lines.push_back({PublishedLine::Include, name});
+            lines.push_back({PublishedLine::Kind::Include, name});
             break;
         case ManifestDirective::DeleteObsolete:
-            lines.push_back({PublishedLine::Delete, name});
+            lines.push_back({PublishedLine::Kind::Delete, name});
             break;
         case ManifestDirective::Unpack:
-            lines.push_back({PublishedLine::Unpack, name});
+            lines.push_back({PublishedLine::Kind::Unpack, name});
             break;
         default:
             break;

@@ -9,7 +9,7 @@
 // One line the publisher writes. (The client's ManifestLine, update/manifest_directive.h, is what
 // a line says when read.)
 struct PublishedLine {
-    enum Kind { Delete, File, Unpack, Include } kind;
+    enum class Kind { Delete, File, Unpack, Include } kind;
     std::string name;
     std::uint32_t number = 0;  // File only
     std::string comment = {};  // written after the line as " # " + comment when not empty

@@ -95,9 +95,9 @@ void RecoverStateFromManifests(const std::string& topManifest, const std::string
         std::string text;
         if (!seen.insert(name).second || !readManifest(name + ".cfg", text)) continue;
         for (const PublishedLine& line : ReadManifestLines(text)) {
-            if (line.kind == PublishedLine::Include) pending.push_back(line.name);
-            if (line.kind == PublishedLine::Delete) old.gone.insert(line.name);
-            if (line.kind != PublishedLine::File) continue;
+            if (line.kind == PublishedLine::Kind::Include) pending.push_back(line.name);
+            if (line.kind == PublishedLine::Kind::Delete) old.gone.insert(line.name);
+            if (line.kind != PublishedLine::Kind::File) continue;
             old.numbers[line.name] = {line.number, "", ""};
             if (line.name != starterFile && line.number > old.serial) old.serial = line.number;
         }
@@ -206,18 +206,18 @@ std::vector<PublishedLine> LinesOf(const Plan& plan, const std::vector<UnitWork>
     std::vector<PublishedLine> lines;
     // Deletions first: a file renamed only in case is deleted before its new name arrives.
     if (manifest == 0)
-        for (const std::string& name : deletes) lines.push_back({PublishedLine::Delete, name, 0, {}});
+        for (const std::string& name : deletes) lines.push_back({PublishedLine::Kind::Delete, name, 0, {}});
     for (std::size_t i = 0; i < plan.units.size(); ++i) {
         const Unit& unit = plan.units[i];
         if (unit.manifest != manifest) continue;
-        lines.push_back({PublishedLine::File, unit.name, work[i].number,
+        lines.push_back({PublishedLine::Kind::File, unit.name, work[i].number,
                          signing ? DigestCommentText(work[i].content, work[i].contentSize) : std::string()});
         // The client fetches the pack by its line, unpacks it into the game folder and deletes it.
-        if (unit.kind == UnitKind::Pack) lines.push_back({PublishedLine::Unpack, unit.name, 0, {}});
+        if (unit.kind == UnitKind::Pack) lines.push_back({PublishedLine::Kind::Unpack, unit.name, 0, {}});
     }
     for (int include : plan.manifests[manifest].includes)
         lines.push_back(
-            {PublishedLine::Include, plan.manifests[include].name, 0,
+            {PublishedLine::Kind::Include, plan.manifests[include].name, 0,
              signing ? DigestCommentText(CSha256::Hex(texts[include]), texts[include].size()) : std::string()});
     return lines;
 }

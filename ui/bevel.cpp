@@ -21,25 +21,25 @@ void Shrink(SkinRect& r) {
 }  // namespace
 
 int ChooseFrameFlags(unsigned itemState) {
-    if (itemState & SKIN_STATE_SELECTED) return FRAME_PRESSED;
-    if (itemState & (SKIN_STATE_FOCUS | SKIN_STATE_DEFAULT)) return FRAME_OUTLINE | FRAME_RAISED;
-    return FRAME_RAISED;
+    if (itemState & kSkinStateSelected) return kFramePressed;
+    if (itemState & (kSkinStateFocus | kSkinStateDefault)) return kFrameOutline | kFrameRaised;
+    return kFrameRaised;
 }
 
 std::vector<BevelLine> FrameLines(SkinRect r, int flags, const BevelColors& c) {
     std::vector<BevelLine> lines;
     // Each flag shrinks the rectangle once, after its first ring: a two-ring flag leaves its
     // second ring where the next flag starts.
-    if (flags & FRAME_OUTLINE) {
+    if (flags & kFrameOutline) {
         AddRing(lines, r, kBlack, kBlack);
         Shrink(r);
     }
-    if (flags & FRAME_RAISED) {
+    if (flags & kFrameRaised) {
         AddRing(lines, r, c.outerHighlight, c.outerShadow);
         Shrink(r);
         AddRing(lines, r, c.innerHighlight, c.innerShadow);
     }
-    if (flags & FRAME_PRESSED) {
+    if (flags & kFramePressed) {
         AddRing(lines, r, c.outerShadow, c.outerShadow);
         Shrink(r);
         AddRing(lines, r, c.innerShadow, c.innerShadow);

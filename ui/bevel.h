@@ -11,15 +11,15 @@ using SkinColor = std::uint32_t;
 constexpr SkinColor SkinRgb(unsigned r, unsigned g, unsigned b) { return r | (g << 8) | (b << 16); }
 
 // Item-state bits of an owner-draw request (the window system's ODS_ values).
-inline constexpr unsigned SKIN_STATE_SELECTED = 0x0001;
-inline constexpr unsigned SKIN_STATE_DISABLED = 0x0004;
-inline constexpr unsigned SKIN_STATE_FOCUS = 0x0010;
-inline constexpr unsigned SKIN_STATE_DEFAULT = 0x0020;
+inline constexpr unsigned kSkinStateSelected = 0x0001;
+inline constexpr unsigned kSkinStateDisabled = 0x0004;
+inline constexpr unsigned kSkinStateFocus = 0x0010;
+inline constexpr unsigned kSkinStateDefault = 0x0020;
 
 // Frame flags: which rings DrawFrame draws, outermost first in the order 4, 2, 1.
-inline constexpr int FRAME_PRESSED = 1;  // outer and inner shadow rings, flat
-inline constexpr int FRAME_RAISED = 2;   // highlight/shadow bevel, outer then inner
-inline constexpr int FRAME_OUTLINE = 4;  // one black ring
+inline constexpr int kFramePressed = 1;  // outer and inner shadow rings, flat
+inline constexpr int kFrameRaised = 2;   // highlight/shadow bevel, outer then inner
+inline constexpr int kFrameOutline = 4;  // one black ring
 
 struct SkinRect {
     int left, top, right, bottom;

@@ -2,8 +2,8 @@
 
 #include "platform/handles.h"
 
-static_assert(SKIN_STATE_SELECTED == ODS_SELECTED && SKIN_STATE_DISABLED == ODS_DISABLED &&
-                  SKIN_STATE_FOCUS == ODS_FOCUS && SKIN_STATE_DEFAULT == ODS_DEFAULT,
+static_assert(kSkinStateSelected == ODS_SELECTED && kSkinStateDisabled == ODS_DISABLED &&
+                  kSkinStateFocus == ODS_FOCUS && kSkinStateDefault == ODS_DEFAULT,
               "the pure state bits mirror the window system's");
 
 namespace {

@@ -6,10 +6,10 @@
 
 int WindowDpi(HWND window) {
     HDC dc = ::GetDC(window);
-    if (!dc) return BASE_DPI;
+    if (!dc) return kBaseDpi;
     const int dpi = ::GetDeviceCaps(dc, LOGPIXELSY);
     ::ReleaseDC(window, dc);
-    return dpi > 0 ? dpi : BASE_DPI;
+    return dpi > 0 ? dpi : kBaseDpi;
 }
 
 SetWindowThemeCall g_pfnSetWindowTheme = nullptr;

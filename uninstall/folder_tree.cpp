@@ -39,7 +39,7 @@ int RemoveFolderTreeWith(const std::string& folder, bool executablesOnly, const 
             // Only a program's own image is locked while it runs; a link is left for the full
             // pass, which names it if it cannot go.
             if (!entry.isFolder && !entry.isLink && IsExecutableName(entry.name) && !ops.deleteFile(path)) {
-                failure = PROGRAM_STILL_RUNNING;
+                failure = kProgramStillRunning;
                 return false;
             }
             return true;

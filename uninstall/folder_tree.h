@@ -29,12 +29,12 @@ struct FolderTreeOps {
 };
 
 // Result of the executables-only pass when a program could not be deleted (it is running).
-inline constexpr int PROGRAM_STILL_RUNNING = -100;
+inline constexpr int kProgramStillRunning = -100;
 
 // Walks the folder (ending in "\") depth-first. Folders whose names start with "." are neither
 // entered nor removed; links are never entered.
 // executablesOnly: deletes every file that IsExecutableName accepts (links excepted) and
-// returns PROGRAM_STILL_RUNNING at the first that stays, abandoning the walk. Otherwise removes
+// returns kProgramStillRunning at the first that stays, abandoning the walk. Otherwise removes
 // every entry, contents before their folder, announcing each attempt with RemovalStatusText
 // and, while an entry stays, showing BlockedRemovalMessage and trying again after OK; the
 // folder itself stays for the caller. Returns the number of files met (folders not counted),

@@ -7,7 +7,7 @@
 // RemoveFolderTreeWith (uninstall/folder_tree.h) over the disk: the folder (ending in "\") is
 // listed with "*.*", statuses are WM_STARTER_TITLE reports, blocked entries show an OK box with
 // the caption g_strUninstallCaption. An entry that has vanished by the time it is removed
-// counts as removed. Returns the number of files met, or PROGRAM_STILL_RUNNING.
+// counts as removed. Returns the number of files met, or kProgramStillRunning.
 int RemoveFolderTree(const std::string& folder, bool executablesOnly);
 
 // True when the folder (with or without its final "\") is itself a junction or symbolic link

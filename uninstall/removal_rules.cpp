@@ -31,19 +31,19 @@ std::string BlockedRemovalMessage(std::string_view path, bool isFolder) {
 }
 
 std::vector<std::string> DesktopLinkNames() {
-    const std::string product = UNINSTALL_PRODUCT_NAME;
+    const std::string product = kUninstallProductName;
     return {product + ".lnk", product + " Mozaiko.lnk", product + " Kapelo.lnk", product + " Vortalo.lnk",
             // The desktop link our own install job makes; without it an uninstall would leave a
             // shortcut to a launcher that no longer exists.
-            std::string(SHORTCUT_NAME) + ".lnk"};
+            std::string(kShortcutName) + ".lnk"};
 }
 
 std::string ComposeUninstallBatch(std::string_view programFiles) {
-    // UNINSTALLER_COPY_NAME starts with the separator.
+    // kUninstallerCopyName starts with the separator.
     std::string copy(programFiles);
-    copy += UNINSTALLER_COPY_NAME;
+    copy += kUninstallerCopyName;
     std::string batch(programFiles);
-    batch += UNINSTALL_BATCH_NAME;
+    batch += kUninstallBatchName;
 
     // "/f" deletes a read-only copy too (a copy of a read-only launcher is read-only), which a
     // plain del refuses for ever.

@@ -10,9 +10,9 @@
 
 // The product folder under the Program Files folder and the Start-menu folder under the
 // shell's programs folder both carry this name.
-inline constexpr char UNINSTALL_PRODUCT_NAME[] = "Tarmelo Zabaweko";
+inline constexpr char kUninstallProductName[] = "Tarmelo Zabaweko";
 // Appended to the Program Files folder; the copy that runs the job deletes itself through it.
-inline constexpr char UNINSTALL_BATCH_NAME[] = "\\tarmelouninstall_aux.bat";
+inline constexpr char kUninstallBatchName[] = "\\tarmelouninstall_aux.bat";
 
 // True when the first ".exe" (lower case only) in the name ends exactly at its end:
 // "gra.exe" yes; "GRA.EXE", "a.exe.exe", "a.exec" no.

@@ -56,7 +56,7 @@ void RemoveStartMenuFolder(const std::string& desktop) {
     std::string folder;
     if (GetSpecialFolder(folder, CSIDL_PROGRAMS)) {
         folder += "\\";
-        folder += UNINSTALL_PRODUCT_NAME;
+        folder += kUninstallProductName;
         RemoveUserWritableRoot(folder + "\\");
     } else {
         // Nothing was formed; the trace then repeats the desktop folder.
@@ -71,7 +71,7 @@ void WaitUntilProgramsClosed(const std::string& productFolder) {
     StarterTrace("basepath: " + productFolder);
     // A product folder that is a link holds no program of ours.
     if (IsFolderLink(productFolder)) return;
-    while (RemoveFolderTree(productFolder, true) == PROGRAM_STILL_RUNNING) {
+    while (RemoveFolderTree(productFolder, true) == kProgramStillRunning) {
         WaitForOk(
             "Co najmniej jeden z programów nie został zamknięty. Zamknij go i naciśnij OK aby kontynuować "
             "deinstalację.");
@@ -103,7 +103,7 @@ bool RemoveProductFolder(const std::string& productFolder) {
 // Apps & features stops listing the product. Failing that, the entry stays behind, pointing at
 // a launcher that is gone; that is traced and the job goes on.
 void RemoveAppsEntry() {
-    const LONG removed = ::RegDeleteKeyA(HKEY_LOCAL_MACHINE, APPS_ENTRY_KEY);
+    const LONG removed = ::RegDeleteKeyA(HKEY_LOCAL_MACHINE, kAppsEntryKey);
     if (removed != ERROR_SUCCESS && removed != ERROR_FILE_NOT_FOUND) {
         StarterTrace("apps entry: removing the key failed, error " + std::to_string(removed));
     }
@@ -112,7 +112,7 @@ void RemoveAppsEntry() {
 // The batch waits for this process to end, deletes the uninstaller copy and then itself. A
 // batch that cannot be written or started leaves the copy behind; nothing more can be done.
 void StartSelfRemoval(const std::string& programFiles) {
-    const std::string batch = programFiles + UNINSTALL_BATCH_NAME;
+    const std::string batch = programFiles + kUninstallBatchName;
     WriteTextFile(batch, ComposeUninstallBatch(programFiles));
     ::ShellExecuteA(nullptr, "open", batch.c_str(), "", programFiles.c_str(), SW_SHOWNORMAL);
 }
@@ -131,8 +131,8 @@ DWORD WINAPI UninstallThreadProc(LPVOID) {
     ShowStep("Sprawdzanie uruchomionych programów ...");
     // Unreadable, it stays empty: the paths then lie at the root of the current drive.
     std::string programFiles;
-    ReadRegistryText(HKEY_LOCAL_MACHINE, PROGRAM_FILES_KEY, PROGRAM_FILES_VALUE, programFiles);
-    const std::string productFolder = programFiles + "\\" + UNINSTALL_PRODUCT_NAME + "\\";
+    ReadRegistryText(HKEY_LOCAL_MACHINE, kProgramFilesKey, kProgramFilesValue, programFiles);
+    const std::string productFolder = programFiles + "\\" + kUninstallProductName + "\\";
     WaitUntilProgramsClosed(productFolder);
 
     ::Sleep(1000);

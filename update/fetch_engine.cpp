@@ -53,7 +53,7 @@ FetchEngine::FetchEngine(FetchTransport& transport, FetchFiles& files, FetchObse
       m_servers(servers),
       m_useSecondary(useSecondary),
       m_limits(limits),
-      m_buffer(FETCH_CHUNK_BYTES) {}
+      m_buffer(kFetchChunkBytes) {}
 
 FetchResult FetchEngine::Fetch(const std::string& localPath, const std::string& primaryUrl,
                                const std::string& secondaryUrl, int tag, int noVariant, const FileDigest* expected) {
@@ -64,21 +64,21 @@ FetchResult FetchEngine::Fetch(const std::string& localPath, const std::string& 
             // The secondary URL stays as it is: while the secondary is in use this asks it for the
             // plain file. The variant's own failure is no failure of the file.
             // A variant that fails its check is no file either: the plain one must then match.
-            if (Fetch(localPath, primaryUrl + FETCH_VARIANT_SUFFIX, secondaryUrl, tag, 1, expected) == kFetchOk)
+            if (Fetch(localPath, primaryUrl + kFetchVariantSuffix, secondaryUrl, tag, 1, expected) == kFetchOk)
                 return kFetchOk;
         }
-        Next next = Next::kDone;
+        Next next = Next::Done;
         const FetchResult result = Attempt(localPath, primaryUrl, secondaryUrl, tag, expected, next);
         switch (next) {
-        case Next::kDone:
+        case Next::Done:
             return result;
-        case Next::kFallBack:
+        case Next::FallBack:
             // The first failed request of the process moves it to the secondary for good; once
             // there, there is no further fallback.
             if (m_useSecondary) return kFetchFailed;
             m_useSecondary = 1;
             break;
-        case Next::kRestart:
+        case Next::Restart:
             break;
         }
         // Either way the whole fetch starts over, the variant attempt included.
@@ -88,7 +88,7 @@ FetchResult FetchEngine::Fetch(const std::string& localPath, const std::string& 
 
 FetchResult FetchEngine::Attempt(const std::string& localPath, const std::string& primaryUrl,
                                  const std::string& secondaryUrl, int tag, const FileDigest* expected, Next& next) {
-    next = Next::kDone;
+    next = Next::Done;
     // The primary URL even while the secondary serves: the user sees which file is coming.
     m_observer.Status("otwieranie " + primaryUrl);
 
@@ -105,16 +105,16 @@ FetchResult FetchEngine::Attempt(const std::string& localPath, const std::string
     FetchRequest request;
     request.url = onSecondary ? secondaryUrl : primaryUrl;
     request.hostHeader = HostHeaderLine(onSecondary ? m_servers.secondaryHost : m_servers.primaryHost);
-    request.connectTimeoutMs = secondaryUrl.empty() ? FETCH_CONNECT_TIMEOUT_ALONE_MS : FETCH_CONNECT_TIMEOUT_MS;
+    request.connectTimeoutMs = secondaryUrl.empty() ? kFetchConnectTimeoutAloneMs : kFetchConnectTimeoutMs;
     request.receiveTimeoutMs = m_limits.receiveTimeoutMs;
     FetchAnswer answer;
     RequestGuard open(m_transport);
     const FetchOpen opened = m_transport.Open(request, answer);
-    if (opened == FetchOpen::kNoSession) return kFetchNoSession;
+    if (opened == FetchOpen::NoSession) return kFetchNoSession;
     // A request that cannot be opened, or a bad answer, moves on to the secondary; without one
     // there is nothing to switch to.
-    if (opened != FetchOpen::kOpened || !answer.hasLength || answer.status != 200) {
-        if (!secondaryUrl.empty()) next = Next::kFallBack;
+    if (opened != FetchOpen::Opened || !answer.hasLength || answer.status != 200) {
+        if (!secondaryUrl.empty()) next = Next::FallBack;
         return kFetchFailed;
     }
 
@@ -138,11 +138,11 @@ FetchResult FetchEngine::Attempt(const std::string& localPath, const std::string
         // socket reads as a normal end, and a player's router can do the same, so both count.
         m_transport.Close();
         if (!m_budget.TakeRestart(request.url, held)) return kFetchFailed;
-        m_clock.Sleep(FETCH_RESET_PAUSE_MS);
+        m_clock.Sleep(kFetchResetPauseMs);
         if (held == 0) {
             // Nothing worth keeping: the whole fetch over, as it always was.
             transfer.Discard();
-            next = Next::kRestart;
+            next = Next::Restart;
             return kFetchFailed;
         }
         // The rest only, from the same server with the same host header.
@@ -150,12 +150,12 @@ FetchResult FetchEngine::Attempt(const std::string& localPath, const std::string
         request.rangeFrom = held;
         answer = FetchAnswer();
         const FetchOpen reopened = m_transport.Open(request, answer);
-        if (reopened == FetchOpen::kNoSession) return kFetchNoSession;
-        if (reopened == FetchOpen::kOpened && answer.hasLength && answer.status == 206 &&
+        if (reopened == FetchOpen::NoSession) return kFetchNoSession;
+        if (reopened == FetchOpen::Opened && answer.hasLength && answer.status == 206 &&
             IsResumeRange(answer.contentRange, held, info.total) && answer.length == info.total - held) {
             continue;
         }
-        if (reopened == FetchOpen::kOpened && answer.hasLength && answer.status == 200) {
+        if (reopened == FetchOpen::Opened && answer.hasLength && answer.status == 200) {
             // The whole file again (a server that ignores ranges): taken from its start.
             if (!m_files.RewindTransfer()) return kFetchLocalFile;
             held = 0;
@@ -163,15 +163,15 @@ FetchResult FetchEngine::Attempt(const std::string& localPath, const std::string
             info.total = answer.length;
             continue;
         }
-        if (reopened == FetchOpen::kOpened && answer.status == 206) {
+        if (reopened == FetchOpen::Opened && answer.status == 206) {
             // Another range or another total: none of it joins what is held; the file from zero.
             m_transport.Close();
             transfer.Discard();
-            next = Next::kRestart;
+            next = Next::Restart;
             return kFetchFailed;
         }
         // No answer or a bad one, as for the first request.
-        if (!secondaryUrl.empty()) next = Next::kFallBack;
+        if (!secondaryUrl.empty()) next = Next::FallBack;
         return kFetchFailed;
     }
 
@@ -219,19 +219,19 @@ FetchResult FetchEngine::ReceiveBody(StarterProgressInfo& info, unsigned long lo
     TransferPace pace(m_clock.NowMs(), m_limits);
     for (;;) {
         std::size_t got = 0;
-        const FetchRead read = m_transport.Read(m_buffer.data() + filled, FETCH_CHUNK_BYTES - filled, got);
-        if (read == FetchRead::kFailed) {
+        const FetchRead read = m_transport.Read(m_buffer.data() + filled, kFetchChunkBytes - filled, got);
+        if (read == FetchRead::Failed) {
             // Another failure (a time-out among them): wait and read again, while the body may
             // still be paused.
             if (!pace.MayWait(m_clock.NowMs())) return kFetchFailed;
-            m_clock.Sleep(FETCH_READ_RETRY_PAUSE_MS);
+            m_clock.Sleep(kFetchReadRetryPauseMs);
             continue;
         }
-        if (read == FetchRead::kData) {
+        if (read == FetchRead::Data) {
             // Too slow to be a transfer worth waiting for: a broken one, on the same server.
             if (!pace.Received(m_clock.NowMs(), static_cast<unsigned>(got))) return kFetchFailed;
             filled += got;
-            if (filled < FETCH_CHUNK_BYTES) continue;
+            if (filled < kFetchChunkBytes) continue;
         }
         // A full chunk, or the end of this body with what is left of the last one: every byte
         // that arrived is kept, also before a reset.
@@ -247,7 +247,7 @@ FetchResult FetchEngine::ReceiveBody(StarterProgressInfo& info, unsigned long lo
             info.done = static_cast<uint32_t>(held);
             m_observer.Progress(info);
         }
-        if (read == FetchRead::kData) continue;
+        if (read == FetchRead::Data) continue;
         // The end of the body, or a reset: complete once the announced length is there; more
         // than that is no file this fetch can vouch for.
         if (held > info.total) return kFetchFailed;

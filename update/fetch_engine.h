@@ -34,20 +34,20 @@ struct FetchAnswer {
     std::string contentRange;  // the Content-Range header as received; empty when there was none
 };
 
-enum class FetchOpen { kOpened, kNoSession, kFailed };
-enum class FetchRead { kData, kEnd, kReset, kFailed };
+enum class FetchOpen { Opened, NoSession, Failed };
+enum class FetchRead { Data, End, Reset, Failed };
 
 // One request at a time. Open is followed by Close before the next Open (Close may also be
 // called when nothing is open).
 class FetchTransport {
 public:
     virtual ~FetchTransport() = default;
-    // kNoSession: no connection to the network could be set up at all; kFailed: the request could
+    // NoSession: no connection to the network could be set up at all; Failed: the request could
     // not be sent or its answer's head did not arrive (connect or receive time-out included).
     virtual FetchOpen Open(const FetchRequest& request, FetchAnswer& answer) = 0;
     // Reads at most `room` bytes of the body that have already arrived, waiting only while none
-    // have (within the receive time-out). kData with got >= 1; kEnd when the body is over; kReset
-    // when the peer cut the connection; kFailed for any other failure (a time-out included).
+    // have (within the receive time-out). Data with got >= 1; End when the body is over; Reset
+    // when the peer cut the connection; Failed for any other failure (a time-out included).
     virtual FetchRead Read(char* buffer, std::size_t room, std::size_t& got) = 0;
     virtual void Close() = 0;
 };
@@ -150,7 +150,7 @@ public:
 private:
     // After one request: the file is complete or failed for good, or the fetch goes on from the
     // start on the secondary, or on the same server after a reset.
-    enum class Next { kDone, kFallBack, kRestart };
+    enum class Next { Done, FallBack, Restart };
 
     FetchResult Attempt(const std::string& localPath, const std::string& primaryUrl, const std::string& secondaryUrl,
                         int tag, const FileDigest* expected, Next& next);

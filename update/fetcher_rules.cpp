@@ -23,13 +23,13 @@ std::string ReportedName(const std::string& localPath, int separatorPos) {
         IsPathSeparator(localPath[static_cast<std::size_t>(separatorPos)])) {
         name = localPath.substr(static_cast<std::size_t>(separatorPos) + 1);
     }
-    if (name.size() > LONGEST_PATH) name.resize(LONGEST_PATH);
+    if (name.size() > kLongestPath) name.resize(kLongestPath);
     return name;
 }
 
 std::string TransferPathFor(const std::string& localPath) {
     std::string beside = localPath + ".part";
-    if (beside.size() <= LONGEST_PATH) return beside;
+    if (beside.size() <= kLongestPath) return beside;
     return RemoveNamePart(localPath) + "~fetch.part";
 }
 
@@ -53,7 +53,7 @@ bool FetchRetryBudget::TakeRestart(const std::string& url, unsigned long long he
         most = held;
         return true;
     }
-    if (m_nResetRestarts >= FETCH_MAX_RESET_RESTARTS) return false;
+    if (m_nResetRestarts >= kFetchMaxResetRestarts) return false;
     ++m_nResetRestarts;
     return true;
 }

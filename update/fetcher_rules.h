@@ -9,49 +9,49 @@
 
 // How long the connect phase of a request may take: short while a secondary server can take
 // over, longer when there is none.
-inline constexpr unsigned FETCH_CONNECT_TIMEOUT_MS = 5000;
-inline constexpr unsigned FETCH_CONNECT_TIMEOUT_ALONE_MS = 30000;
+inline constexpr unsigned kFetchConnectTimeoutMs = 5000;
+inline constexpr unsigned kFetchConnectTimeoutAloneMs = 30000;
 // Restarts without progress allowed within one FetchFile call after a transfer was cut (a reset,
 // or a body that ended before its length); the next such cut fails it with -3.
-inline constexpr int FETCH_MAX_RESET_RESTARTS = 10;
+inline constexpr int kFetchMaxResetRestarts = 10;
 // Wait before the fetch goes on after a cut transfer.
-inline constexpr unsigned FETCH_RESET_PAUSE_MS = 1000;
+inline constexpr unsigned kFetchResetPauseMs = 1000;
 // How long the wait for the answer's head, or one read of the body, may go without a byte before
 // it fails: a server that sends no head is given up after this (the secondary takes over).
-inline constexpr unsigned FETCH_RECEIVE_TIMEOUT_MS = 15000;
+inline constexpr unsigned kFetchReceiveTimeoutMs = 15000;
 // How long a body may pause in the middle: antivirus products that scan web downloads hold back
 // the last bytes of a large archive while they scan it, on Windows for a minute and more. Reads
 // that fail (time-outs included) are retried until the silence has lasted this long; pauses
 // together count against it until a pace window passes in full.
-inline constexpr unsigned FETCH_MAX_PAUSE_MS = 120000;
+inline constexpr unsigned kFetchMaxPauseMs = 120000;
 // How long WinINet may prepare a request (proxy discovery, name lookup) before it starts
 // connecting; the connect time-out starts only then. "Automatically detect settings" is on by
 // default on Windows and can take seconds on a process's first request.
-inline constexpr unsigned FETCH_PREPARE_LIMIT_MS = 30000;
+inline constexpr unsigned kFetchPrepareLimitMs = 30000;
 // Wait between two attempts to read after a failed read.
-inline constexpr unsigned FETCH_READ_RETRY_PAUSE_MS = 10;
+inline constexpr unsigned kFetchReadRetryPauseMs = 10;
 // Bytes written and reported as one chunk of the body.
-inline constexpr unsigned FETCH_CHUNK_BYTES = 10240;
-// The slowest body a fetch waits for: at least FETCH_MIN_PACE_BYTES in every
-// FETCH_PACE_WINDOW_MS (about 136 bytes a second, far below any dial-up line). A server that
+inline constexpr unsigned kFetchChunkBytes = 10240;
+// The slowest body a fetch waits for: at least kFetchMinPaceBytes in every
+// kFetchPaceWindowMs (about 136 bytes a second, far below any dial-up line). A server that
 // keeps sending a byte now and then never trips the receive time-out, so without this a trickle
 // would hold the update for hours.
-inline constexpr unsigned FETCH_PACE_WINDOW_MS = 30000;
-inline constexpr unsigned FETCH_MIN_PACE_BYTES = 4096;
+inline constexpr unsigned kFetchPaceWindowMs = 30000;
+inline constexpr unsigned kFetchMinPaceBytes = 4096;
 
 // The time limits of a transfer: the constants above, in one place, so that tests can shorten
 // them and show each rule against the real WinINet without waiting minutes.
 struct FetchLimits {
-    unsigned receiveTimeoutMs = FETCH_RECEIVE_TIMEOUT_MS;
-    unsigned maxPauseMs = FETCH_MAX_PAUSE_MS;
-    unsigned paceWindowMs = FETCH_PACE_WINDOW_MS;
-    unsigned minPaceBytes = FETCH_MIN_PACE_BYTES;
+    unsigned receiveTimeoutMs = kFetchReceiveTimeoutMs;
+    unsigned maxPauseMs = kFetchMaxPauseMs;
+    unsigned paceWindowMs = kFetchPaceWindowMs;
+    unsigned minPaceBytes = kFetchMinPaceBytes;
 };
 // The limits FetchFile uses; the defaults above unless a test changed them.
 FetchLimits& GetFetchLimits();
 
 // Suffix of the compressed variant a server may publish beside a file.
-inline constexpr char FETCH_VARIANT_SUFFIX[] = ".comp";
+inline constexpr char kFetchVariantSuffix[] = ".comp";
 
 // True when the URL ends in ".pack" (and is longer than 5 characters) or in ".exe" (longer than
 // 4), compared case-sensitively: those names are first asked for as URL + ".comp".
@@ -90,7 +90,7 @@ bool IsConnectionReset(unsigned long error);
 class FetchRetryBudget {
 public:
     // A transfer of url was cut with `held` bytes of it kept. A cut that keeps more of that URL
-    // than any earlier one made progress and is free; false once FETCH_MAX_RESET_RESTARTS cuts
+    // than any earlier one made progress and is free; false once kFetchMaxResetRestarts cuts
     // without progress are used up. So a line that breaks every few megabytes still completes,
     // and one that never gets further ends.
     bool TakeRestart(const std::string& url, unsigned long long held);
@@ -132,7 +132,7 @@ private:
 // of its own, prepareLimitMs. Times are tick counts in milliseconds (they may wrap).
 class ConnectDeadline {
 public:
-    ConnectDeadline(uint32_t startMs, unsigned connectTimeoutMs, unsigned prepareLimitMs = FETCH_PREPARE_LIMIT_MS);
+    ConnectDeadline(uint32_t startMs, unsigned connectTimeoutMs, unsigned prepareLimitMs = kFetchPrepareLimitMs);
     // WinINet reported at nowMs that it connects (only the first report counts).
     void ConnectingAt(uint32_t nowMs);
     bool Connecting() const { return m_bConnecting; }

@@ -51,7 +51,7 @@ struct PendingOpen {
     volatile LONG owner = kOpening;
     std::string url;
     std::string header;
-    DWORD receiveTimeoutMs = FETCH_RECEIVE_TIMEOUT_MS;
+    DWORD receiveTimeoutMs = kFetchReceiveTimeoutMs;
     UniqueInternetHandle session;
     UniqueInternetHandle connection;
     UniqueInternetHandle request;
@@ -180,7 +180,7 @@ public:
     FetchOpen Open(const FetchRequest& request, FetchAnswer& answer) override {
         Close();
         UniqueInternetHandle session(::InternetOpenA(kAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
-        if (!session) return FetchOpen::kNoSession;
+        if (!session) return FetchOpen::NoSession;
         DWORD connectTimeoutMs = request.connectTimeoutMs;
         ::InternetSetOptionA(session.get(), INTERNET_OPTION_CONNECT_TIMEOUT, &connectTimeoutMs,
                              sizeof connectTimeoutMs);
@@ -190,7 +190,7 @@ public:
         m_open = OpenRequest(std::move(session), request.url, header, connectTimeoutMs, request.receiveTimeoutMs);
         if (!m_open || !m_open->request) {
             m_open.reset();
-            return FetchOpen::kFailed;
+            return FetchOpen::Failed;
         }
         HINTERNET handle = m_open->request.get();
         DWORD length = 0;
@@ -207,24 +207,24 @@ public:
         char range[128] = {};
         size = sizeof range - 1;
         if (::HttpQueryInfoA(handle, HTTP_QUERY_CONTENT_RANGE, range, &size, nullptr)) answer.contentRange = range;
-        return FetchOpen::kOpened;
+        return FetchOpen::Opened;
     }
 
     FetchRead Read(char* buffer, std::size_t room, std::size_t& got) override {
         got = 0;
-        if (!m_open) return FetchRead::kFailed;
+        if (!m_open) return FetchRead::Failed;
         DWORD read = 0;
         if (!ReadArrived(m_open->request.get(), buffer, static_cast<DWORD>(room), read)) {
-            if (IsConnectionReset(::GetLastError())) return FetchRead::kReset;
+            if (IsConnectionReset(::GetLastError())) return FetchRead::Reset;
             // The server's last response text is fetched for a debugger's eyes only.
             DWORD code = 0;
             char text[1023];
             DWORD textLength = sizeof text;
             ::InternetGetLastResponseInfoA(&code, text, &textLength);
-            return FetchRead::kFailed;
+            return FetchRead::Failed;
         }
         got = read;
-        return read > 0 ? FetchRead::kData : FetchRead::kEnd;
+        return read > 0 ? FetchRead::Data : FetchRead::End;
     }
 
     void Close() override { m_open.reset(); }

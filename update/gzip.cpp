@@ -25,15 +25,15 @@ bool StartsLikeGzip(const void* bytes, std::size_t size) {
 
 namespace {
 
-constexpr std::size_t INPUT_CHUNK = 32768;
-constexpr std::size_t OUTPUT_CHUNK = 131072;
+constexpr std::size_t kInputChunk = 32768;
+constexpr std::size_t kOutputChunk = 131072;
 
 // Process-wide so that a large download costs no allocation; hence one call at a time.
-unsigned char g_input[INPUT_CHUNK];
-unsigned char g_output[OUTPUT_CHUNK];
+unsigned char g_input[kInputChunk];
+unsigned char g_output[kOutputChunk];
 
 // Window bits 15, plus 32: zlib tells a gzip header from a zlib header itself.
-constexpr int WINDOW_BITS_AUTO_HEADER = 15 + 32;
+constexpr int kWindowBitsAutoHeader = 15 + 32;
 
 // zlib checks a gzip member's trailer (CRC-32 of the data, then its length) before it reports
 // the end of the stream, and names a mismatch with these texts, unchanged since zlib 1.2.0.
@@ -63,7 +63,7 @@ int Inflate(std::FILE* source, std::FILE* target, InflatedBytesObserver* observe
         if (observer && size > 0 && !observer->Take(g_output, size)) return kStoppedByObserver;
         return WriteAll(target, size) ? 0 : -2;
     };
-    std::size_t got = std::fread(g_input, 1, INPUT_CHUNK, source);
+    std::size_t got = std::fread(g_input, 1, kInputChunk, source);
     if (got == 0) return -1;
     // The automatic header detection would take zlib data as well; only gzip is ours to unpack.
     if (!StartsLikeGzip(g_input, got)) return -5;
@@ -71,17 +71,17 @@ int Inflate(std::FILE* source, std::FILE* target, InflatedBytesObserver* observe
     z_stream stream{};
     stream.next_in = g_input;
     stream.avail_in = static_cast<uInt>(got);
-    if (inflateInit2(&stream, WINDOW_BITS_AUTO_HEADER) != Z_OK) return -10;
+    if (inflateInit2(&stream, kWindowBitsAutoHeader) != Z_OK) return -10;
     const Inflation inflation(stream);
     stream.next_out = g_output;
-    stream.avail_out = OUTPUT_CHUNK;
+    stream.avail_out = kOutputChunk;
 
     // The trailer is trusted to zlib rather than read from the last four-plus-four bytes of the
     // file: whatever follows the member (padding, a second member) would stand there instead,
     // and a trailer split across two reads would go unchecked.
     for (;;) {
         const int status = inflate(&stream, Z_SYNC_FLUSH);
-        if (status == Z_STREAM_END) return emit(OUTPUT_CHUNK - stream.avail_out);
+        if (status == Z_STREAM_END) return emit(kOutputChunk - stream.avail_out);
         if (status == Z_DATA_ERROR && IsTrailerMismatch(stream)) return -11;
         if (status != Z_OK) return -9;
 
@@ -89,13 +89,13 @@ int Inflate(std::FILE* source, std::FILE* target, InflatedBytesObserver* observe
         // make progress.
         bool served = false;
         if (stream.avail_out == 0) {
-            if (const int emitted = emit(OUTPUT_CHUNK)) return emitted;
+            if (const int emitted = emit(kOutputChunk)) return emitted;
             stream.next_out = g_output;
-            stream.avail_out = OUTPUT_CHUNK;
+            stream.avail_out = kOutputChunk;
             served = true;
         }
         if (stream.avail_in == 0) {
-            got = std::fread(g_input, 1, INPUT_CHUNK, source);
+            got = std::fread(g_input, 1, kInputChunk, source);
             if (got == 0) return -1;
             stream.next_in = g_input;
             stream.avail_in = static_cast<uInt>(got);

@@ -20,7 +20,7 @@ public:
     std::size_t Read(unsigned char* buffer, std::size_t size) override {
         std::size_t total = 0;
         while (total < size) {
-            const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size - total, PACK_CHUNK_SIZE));
+            const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size - total, kPackChunkSize));
             DWORD got = 0;
             if (!ReadFile(m_file, buffer + total, want, &got, nullptr) || got == 0) break;
             total += got;
@@ -45,7 +45,7 @@ public:
         CreateFolderChain(m_target);
         m_temp = m_target + ".unpacking";
         // Names near the path limit leave no room for the suffix; such an entry is written in place.
-        if (m_temp.size() > LONGEST_PATH) m_temp = m_target;
+        if (m_temp.size() > kLongestPath) m_temp = m_target;
         m_file.reset(
             CreateFileA(m_temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
         return static_cast<bool>(m_file);

@@ -17,7 +17,7 @@ PackResult ReadPackArchive(PackInput& input, PackOutput& output, std::size_t tar
     unsigned char leading;
     if (input.Read(&leading, 1) != 1) return PackResult::NoLeadingByte;
 
-    std::vector<unsigned char> chunk(PACK_CHUNK_SIZE);
+    std::vector<unsigned char> chunk(kPackChunkSize);
     for (;;) {
         unsigned char nameLength;
         // No length byte where an entry would begin is the end of the archive.

@@ -9,7 +9,7 @@
 
 // Data of one entry reaches the output in pieces of at most this size, so memory does not grow
 // with what an archive claims.
-inline constexpr std::size_t PACK_CHUNK_SIZE = 64 * 1024;
+inline constexpr std::size_t kPackChunkSize = 64 * 1024;
 
 class PackInput {
 public:

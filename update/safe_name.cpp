@@ -67,7 +67,7 @@ bool IsSafeStep(std::string_view step, unsigned ansiCodePage) {
 }  // namespace
 
 bool IsSafeRelativeName(std::string_view name, std::size_t folderLength, unsigned ansiCodePage) {
-    if (name.empty() || folderLength + name.size() > LONGEST_PATH) return false;
+    if (name.empty() || folderLength + name.size() > kLongestPath) return false;
     // Two separators at the start make a UNC or device path of the name, whatever comes before.
     if (name.size() >= 2 && IsPathSeparator(name[0]) && IsPathSeparator(name[1])) return false;
     // A trailing separator, or a last "." step, names a folder, never a file.

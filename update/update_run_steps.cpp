@@ -3,9 +3,9 @@
 #include "platform/path_text.h"
 #include "update/interpreter.h"
 
-const char UPDATE_STATUS_STARTING[] = "rozpoczynam aktualizację plików...";
-const char UPDATE_STATUS_FAILED[] = "Nie nawiązano połączenia z serwerem.";
-const char UPDATE_STATUS_FINISHED[] = "Aktualizacja plików zakończona";
+const char kUpdateStatusStarting[] = "rozpoczynam aktualizację plików...";
+const char kUpdateStatusFailed[] = "Nie nawiązano połączenia z serwerem.";
+const char kUpdateStatusFinished[] = "Aktualizacja plików zakończona";
 
 UpdateRunParameters MakeUpdateRunParameters(const char* clientName, const char* gameSetSuffix, int reportTag,
                                             int gateThreshold, const char* extensions) {
@@ -32,7 +32,7 @@ ClientLaunch MakeClientLaunch(const std::string& programFolder, const std::strin
 }
 
 UpdateRunResult RunUpdateWith(UpdateRunHost& host, const UpdateRunParameters& parameters) {
-    host.SendStatus(UPDATE_STATUS_STARTING);
+    host.SendStatus(kUpdateStatusStarting);
     const ClientLaunch launch = MakeClientLaunch(host.ProgramFolder(), parameters.clientName);
     const int result = host.UpdateGameSet(launch.installFolder, parameters.clientName + parameters.gameSetSuffix,
                                           parameters.reportTag, parameters.gateThreshold, parameters.extensions);
@@ -40,10 +40,10 @@ UpdateRunResult RunUpdateWith(UpdateRunHost& host, const UpdateRunParameters& pa
         // Every failure, local ones included, reads the same to the user; the code travels only
         // in the error report.
         host.SendUpdateError(result);
-        host.SendStatus(UPDATE_STATUS_FAILED);
+        host.SendStatus(kUpdateStatusFailed);
         return kUpdateRunFailed;
     }
-    host.SendStatus(UPDATE_STATUS_FINISHED);
+    host.SendStatus(kUpdateStatusFinished);
     host.SendLaunch(launch.program, launch.workingFolder);
     return kUpdateRunLaunched;
 }

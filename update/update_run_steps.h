@@ -6,9 +6,9 @@
 #include <string>
 
 // Status texts of the run (code page 1250).
-extern const char UPDATE_STATUS_STARTING[];   // "rozpoczynam aktualizację plików..."
-extern const char UPDATE_STATUS_FAILED[];     // "Nie nawiązano połączenia z serwerem."
-extern const char UPDATE_STATUS_FINISHED[];   // "Aktualizacja plików zakończona"
+extern const char kUpdateStatusStarting[];   // "rozpoczynam aktualizację plików..."
+extern const char kUpdateStatusFailed[];     // "Nie nawiązano połączenia z serwerem."
+extern const char kUpdateStatusFinished[];   // "Aktualizacja plików zakończona"
 
 // What StartUpdate hands to the worker thread. The texts are copied whole.
 struct UpdateRunParameters {

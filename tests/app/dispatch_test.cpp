@@ -27,22 +27,22 @@ void RemoveStartMenuProductFolder() {
 class Dispatch : public ::testing::Test {
 protected:
     void SetUp() override {
-        launcherFolder_ = temp_ / "rudedav-e";
-        ::CreateDirectoryA(launcherFolder_.c_str(), nullptr);
-        ASSERT_TRUE(CopyProgram(StarterExe(), launcherFolder_ + "\\rudedav-e.exe"));
-        WriteBytes(launcherFolder_ + "\\rudedav-e.x", "C:\\nie-ma\\instalator.exe\n");
+        m_launcherFolder = m_temp / "rudedav-e";
+        ::CreateDirectoryA(m_launcherFolder.c_str(), nullptr);
+        ASSERT_TRUE(CopyProgram(StarterExe(), m_launcherFolder + "\\rudedav-e.exe"));
+        WriteBytes(m_launcherFolder + "\\rudedav-e.x", "C:\\nie-ma\\instalator.exe\n");
     }
     void TearDown() override { RemoveStartMenuProductFolder(); }
 
     driver::Process Run(const std::string& arguments = "") {
         driver::StartOptions options;
-        options.commandLine = "\"" + launcherFolder_ + "\\rudedav-e.exe\" " + arguments;
-        options.workingFolder = launcherFolder_;
+        options.commandLine = "\"" + m_launcherFolder + "\\rudedav-e.exe\" " + arguments;
+        options.workingFolder = m_launcherFolder;
         return driver::Process::Start(options);
     }
 
-    TempFolder temp_;
-    std::string launcherFolder_;
+    TempFolder m_temp;
+    std::string m_launcherFolder;
 };
 
 }  // namespace
@@ -60,7 +60,7 @@ TEST_F(Dispatch, VersionFileDecidesTheUninstallShortcutRepairAndBecomes66) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("version ") + (c.version ? c.version : "(none)") +
                      (c.startMenuFolder ? ", Start-menu folder" : ", no Start-menu folder"));
-        const std::string versionFile = launcherFolder_ + "\\rudedav-e.ver";
+        const std::string versionFile = m_launcherFolder + "\\rudedav-e.ver";
         ::DeleteFileA(versionFile.c_str());
         if (c.version) WriteBytes(versionFile, c.version);
         RemoveStartMenuProductFolder();
@@ -97,13 +97,13 @@ TEST_F(Dispatch, UninstallQuestionComesBeforeTheMarkerMatters) {
     const auto code = process.WaitExit(10000);
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(*code, 0u);
-    EXPECT_TRUE(Exists(launcherFolder_ + "\\rudedav-e.exe"));
-    EXPECT_TRUE(Exists(launcherFolder_ + "\\rudedav-e.x"));
-    EXPECT_FALSE(Exists(launcherFolder_ + "\\rudedav-e.ver")) << "no update work before the question";
+    EXPECT_TRUE(Exists(m_launcherFolder + "\\rudedav-e.exe"));
+    EXPECT_TRUE(Exists(m_launcherFolder + "\\rudedav-e.x"));
+    EXPECT_FALSE(Exists(m_launcherFolder + "\\rudedav-e.ver")) << "no update work before the question";
 }
 
 TEST_F(Dispatch, InstallModeKeepsTheWindowOffScreen) {
-    ::DeleteFileA((launcherFolder_ + "\\rudedav-e.x").c_str());
+    ::DeleteFileA((m_launcherFolder + "\\rudedav-e.x").c_str());
     driver::Process process = Run();
     HWND page = driver::WaitDialog("Instalator Tarmelo Zabaweko", 1001, 30000, process.pid());
     ASSERT_NE(page, nullptr);
@@ -113,17 +113,17 @@ TEST_F(Dispatch, InstallModeKeepsTheWindowOffScreen) {
     RECT rect{};
     ::GetWindowRect(window, &rect);
     EXPECT_LT(rect.right, 0);
-    EXPECT_FALSE(Exists(launcherFolder_ + "\\rudedav-e.ver"));
+    EXPECT_FALSE(Exists(m_launcherFolder + "\\rudedav-e.ver"));
 }
 
 // A worker thread that cannot start: instead of a window with nothing to do and nothing to say,
 // the update shows the failure title and the install brings its window back on the screen; in
 // both the player can close it.
 TEST_F(Dispatch, AJobThatCannotStartLeavesAWindowThePlayerCanClose) {
-    ASSERT_TRUE(CopyProgram(ThreadlessExe(), launcherFolder_ + "\\rudedav-e.exe"));
+    ASSERT_TRUE(CopyProgram(ThreadlessExe(), m_launcherFolder + "\\rudedav-e.exe"));
     for (const bool install : {false, true}) {
         SCOPED_TRACE(install ? "install" : "update");
-        if (install) ::DeleteFileA((launcherFolder_ + "\\rudedav-e.x").c_str());
+        if (install) ::DeleteFileA((m_launcherFolder + "\\rudedav-e.x").c_str());
         driver::Process process = Run();
         const std::string title = install ? "Instalator Tarmelo Zabaweko"
                                           : "Instalator Tarmelo Zabaweko [Nie nawiązano połączenia z serwerem.]";

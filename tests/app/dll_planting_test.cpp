@@ -46,23 +46,23 @@ std::string SystemFolder() {
 class DllPlanting : public ::testing::Test {
 protected:
     void SetUp() override {
-        downloads_ = test_files::ShellFolder(CSIDL_PROFILE) + "\\Downloads";
-        ::CreateDirectoryA(downloads_.c_str(), nullptr);
+        m_downloads = test_files::ShellFolder(CSIDL_PROFILE) + "\\Downloads";
+        ::CreateDirectoryA(m_downloads.c_str(), nullptr);
         for (const char* name : kPlanted) {
             ASSERT_TRUE(CopyProgram(driver::UnixToWinePath(std::string(SENTINEL_DLL_DIR) + "/" + name),
-                                    downloads_ + "\\" + name))
+                                    m_downloads + "\\" + name))
                 << name;
         }
-        markers_ = temp_ / "markers";
-        ::CreateDirectoryA(markers_.c_str(), nullptr);
+        m_markers = m_temp / "markers";
+        ::CreateDirectoryA(m_markers.c_str(), nullptr);
         CleanInstallation();
     }
     void TearDown() override {
         driver::KillAll("rudedav-e.exe");
         CleanInstallation();
-        for (const char* name : kPlanted) ::DeleteFileA((downloads_ + "\\" + name).c_str());
-        ::DeleteFileA((downloads_ + "\\instalator.exe").c_str());
-        ::DeleteFileA((downloads_ + "\\dll_probe.exe").c_str());
+        for (const char* name : kPlanted) ::DeleteFileA((m_downloads + "\\" + name).c_str());
+        ::DeleteFileA((m_downloads + "\\instalator.exe").c_str());
+        ::DeleteFileA((m_downloads + "\\dll_probe.exe").c_str());
     }
 
     static void CleanInstallation() {
@@ -73,19 +73,19 @@ protected:
 
     driver::Process StartFromDownloads(const std::string& program, const std::string& arguments = "") {
         driver::StartOptions options;
-        options.commandLine = "\"" + downloads_ + "\\" + program + "\"" + arguments;
-        options.workingFolder = downloads_;
+        options.commandLine = "\"" + m_downloads + "\\" + program + "\"" + arguments;
+        options.workingFolder = m_downloads;
         // WINEDLLOVERRIDES (native first for the planted names, after the session's overrides)
         // comes with this test program's own environment (tests/app/prefer_planted_dlls).
-        options.environment = {{"STARTER_SENTINEL_DIR", markers_}};
+        options.environment = {{"STARTER_SENTINEL_DIR", m_markers}};
         return driver::Process::Start(options);
     }
 
-    std::vector<std::string> LoadedSentinels() const { return test_files::ListFolder(markers_); }
+    std::vector<std::string> LoadedSentinels() const { return test_files::ListFolder(m_markers); }
 
-    TempFolder temp_;
-    std::string downloads_;
-    std::string markers_;
+    TempFolder m_temp;
+    std::string m_downloads;
+    std::string m_markers;
 };
 
 }  // namespace
@@ -96,7 +96,7 @@ TEST_F(DllPlanting, SentinelsAreLoadedByAProgramWithoutPrecautions) {
     const char* overrides = std::getenv("WINEDLLOVERRIDES");
     ASSERT_NE(overrides, nullptr);
     EXPECT_NE(std::string(overrides).find("mscoree"), std::string::npos) << "the session's overrides stay";
-    ASSERT_TRUE(CopyProgram(driver::UnixToWinePath(DLL_PROBE_EXE), downloads_ + "\\dll_probe.exe"));
+    ASSERT_TRUE(CopyProgram(driver::UnixToWinePath(DLL_PROBE_EXE), m_downloads + "\\dll_probe.exe"));
     driver::Process probe = StartFromDownloads("dll_probe.exe", " wininet.dll opengl32.dll bcrypt.dll");
     const auto code = probe.WaitExit(30000);
     ASSERT_TRUE(code.has_value());
@@ -106,7 +106,7 @@ TEST_F(DllPlanting, SentinelsAreLoadedByAProgramWithoutPrecautions) {
 }
 
 TEST_F(DllPlanting, InstallFromDownloadsLoadsNoPlantedDll) {
-    ASSERT_TRUE(CopyProgram(StarterExe(), downloads_ + "\\instalator.exe"));
+    ASSERT_TRUE(CopyProgram(StarterExe(), m_downloads + "\\instalator.exe"));
     driver::Process installer = StartFromDownloads("instalator.exe");
     ASSERT_TRUE(installer.ok());
     HWND page = driver::WaitDialog("Instalator Tarmelo Zabaweko", 1001, 30000, installer.pid());
@@ -119,7 +119,7 @@ TEST_F(DllPlanting, InstallFromDownloadsLoadsNoPlantedDll) {
     // The install completed: the launcher is a copy of the installer and the marker names it.
     const std::string launcherFolder = test_files::ProgramFilesFolder() + "\\Tarmelo Zabaweko\\Bazaro\\rudedav-e\\";
     EXPECT_TRUE(ReadBytes(launcherFolder + "rudedav-e.exe") == ReadBytes(StarterExe()));
-    EXPECT_EQ(ReadBytes(launcherFolder + "rudedav-e.x"), downloads_ + "\\instalator.exe");
+    EXPECT_EQ(ReadBytes(launcherFolder + "rudedav-e.x"), m_downloads + "\\instalator.exe");
 
     // The launcher the install started runs with the same overrides and environment; its
     // update (no mirror answers) fetches through WinINet, so give it time to come up and load.
@@ -131,7 +131,7 @@ TEST_F(DllPlanting, InstallFromDownloadsLoadsNoPlantedDll) {
 // When the copy fails the installer downloads the launcher itself, so WinINet is loaded by the
 // process that runs from the Downloads folder: it must come from the system folder.
 TEST_F(DllPlanting, LauncherDownloadFromDownloadsLoadsWinInetFromTheSystemFolder) {
-    ASSERT_TRUE(CopyProgram(StarterExe(), downloads_ + "\\instalator.exe"));
+    ASSERT_TRUE(CopyProgram(StarterExe(), m_downloads + "\\instalator.exe"));
     // A folder where the launcher must go: the copy fails, and so does the download after it.
     const std::string launcher = test_files::ProgramFilesFolder() + "\\Tarmelo Zabaweko\\Bazaro\\rudedav-e\\rudedav-e.exe";
     ASSERT_EQ(::SHCreateDirectoryExA(nullptr, launcher.c_str(), nullptr), ERROR_SUCCESS);

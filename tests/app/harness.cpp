@@ -16,7 +16,7 @@ std::string ScriptedExe() { return driver::UnixToWinePath(SCRIPTED_EXE); }
 std::string ThreadlessExe() { return driver::UnixToWinePath(THREADLESS_EXE); }
 std::string SampleClientExe() { return driver::UnixToWinePath(SAMPLE_CLIENT_EXE); }
 
-Gate::Gate(const std::string& name) : event_(::CreateEventA(nullptr, TRUE, FALSE, name.c_str())) {}
-Gate::~Gate() { ::CloseHandle(event_); }
+Gate::Gate(const std::string& name) : m_event(::CreateEventA(nullptr, TRUE, FALSE, name.c_str())) {}
+Gate::~Gate() { ::CloseHandle(m_event); }
 
 }  // namespace harness

@@ -38,10 +38,10 @@ class Gate {
 public:
     explicit Gate(const std::string& name);
     ~Gate();
-    void Open() const { ::SetEvent(event_); }
+    void Open() const { ::SetEvent(m_event); }
 
 private:
-    HANDLE event_;
+    HANDLE m_event;
 };
 
 constexpr const char* kProgressTitle = "Instalator Tarmelo Zabaweko";

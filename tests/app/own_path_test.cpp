@@ -24,51 +24,51 @@ const char kNoServerTitle[] = "Instalator Tarmelo Zabaweko [Nie nawiązano poł�
 class DebugOutputReader {
 public:
     DebugOutputReader()
-        : bufferReady_(::CreateEventA(nullptr, FALSE, FALSE, "DBWIN_BUFFER_READY")),
-          dataReady_(::CreateEventA(nullptr, FALSE, FALSE, "DBWIN_DATA_READY")),
-          mapping_(::CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, "DBWIN_BUFFER")),
-          view_(mapping_ ? ::MapViewOfFile(mapping_, FILE_MAP_READ, 0, 0, 4096) : nullptr) {
-        if (ok()) reader_ = std::thread([this] { Read(); });
+        : m_bufferReady(::CreateEventA(nullptr, FALSE, FALSE, "DBWIN_BUFFER_READY")),
+          m_dataReady(::CreateEventA(nullptr, FALSE, FALSE, "DBWIN_DATA_READY")),
+          m_mapping(::CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, "DBWIN_BUFFER")),
+          m_view(m_mapping ? ::MapViewOfFile(m_mapping, FILE_MAP_READ, 0, 0, 4096) : nullptr) {
+        if (ok()) m_reader = std::thread([this] { Read(); });
     }
     ~DebugOutputReader() {
-        stop_ = true;
-        if (reader_.joinable()) reader_.join();
-        if (view_) ::UnmapViewOfFile(view_);
-        for (HANDLE handle : {mapping_, dataReady_, bufferReady_})
+        m_stop = true;
+        if (m_reader.joinable()) m_reader.join();
+        if (m_view) ::UnmapViewOfFile(m_view);
+        for (HANDLE handle : {m_mapping, m_dataReady, m_bufferReady})
             if (handle) ::CloseHandle(handle);
     }
-    bool ok() const { return bufferReady_ && dataReady_ && view_; }
+    bool ok() const { return m_bufferReady && m_dataReady && m_view; }
 
     // The texts process `pid` has sent so far.
     std::string TextOf(DWORD pid) {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(m_mutex);
         std::string text;
-        for (const auto& entry : received_)
+        for (const auto& entry : m_received)
             if (entry.first == pid) text += entry.second;
         return text;
     }
 
 private:
     void Read() {
-        while (!stop_) {
-            ::SetEvent(bufferReady_);
-            if (::WaitForSingleObject(dataReady_, 100) != WAIT_OBJECT_0) continue;
-            const char* data = static_cast<const char*>(view_);
+        while (!m_stop) {
+            ::SetEvent(m_bufferReady);
+            if (::WaitForSingleObject(m_dataReady, 100) != WAIT_OBJECT_0) continue;
+            const char* data = static_cast<const char*>(m_view);
             DWORD pid = 0;
             std::memcpy(&pid, data, sizeof pid);
-            std::lock_guard<std::mutex> lock(mutex_);
-            received_.emplace_back(pid, std::string(data + sizeof pid, ::strnlen(data + sizeof pid, 4096 - sizeof pid)));
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_received.emplace_back(pid, std::string(data + sizeof pid, ::strnlen(data + sizeof pid, 4096 - sizeof pid)));
         }
     }
 
-    HANDLE bufferReady_;
-    HANDLE dataReady_;
-    HANDLE mapping_;
-    void* view_;
-    std::atomic<bool> stop_{false};
-    std::mutex mutex_;
-    std::vector<std::pair<DWORD, std::string>> received_;
-    std::thread reader_;
+    HANDLE m_bufferReady;
+    HANDLE m_dataReady;
+    HANDLE m_mapping;
+    void* m_view;
+    std::atomic<bool> m_stop{false};
+    std::mutex m_mutex;
+    std::vector<std::pair<DWORD, std::string>> m_received;
+    std::thread m_reader;
 };
 
 // <temp>\inst\rudedav-e\ holds the installed launcher (the real program) with its marker; the
@@ -77,15 +77,15 @@ private:
 class OwnPath : public ::testing::Test {
 protected:
     void SetUp() override {
-        launcherFolder_ = temp_ / "inst\\rudedav-e";
-        foreign_ = temp_ / "obcy";
-        sentinel_ = temp_ / "straznik.txt";
-        ASSERT_TRUE(CopyProgram(StarterExe(), launcherFolder_ + "\\rudedav-e.exe"));
-        WriteBytes(launcherFolder_ + "\\rudedav-e.x", "C:\\nie-ma\\instalator.exe\n");
-        WriteBytes(foreign_ + "\\rudedav-e.x", sentinel_ + "\n");
-        WriteBytes(foreign_ + "\\rudedav-e.exe", "obcy program");
-        WriteBytes(foreign_ + "\\rudedav-e.ver", "22");
-        WriteBytes(sentinel_, "nie usuwać");
+        m_launcherFolder = m_temp / "inst\\rudedav-e";
+        m_foreign = m_temp / "obcy";
+        m_sentinel = m_temp / "straznik.txt";
+        ASSERT_TRUE(CopyProgram(StarterExe(), m_launcherFolder + "\\rudedav-e.exe"));
+        WriteBytes(m_launcherFolder + "\\rudedav-e.x", "C:\\nie-ma\\instalator.exe\n");
+        WriteBytes(m_foreign + "\\rudedav-e.x", m_sentinel + "\n");
+        WriteBytes(m_foreign + "\\rudedav-e.exe", "obcy program");
+        WriteBytes(m_foreign + "\\rudedav-e.ver", "22");
+        WriteBytes(m_sentinel, "nie usuwać");
         ::DeleteFileA(kProgramFilesCopy);
     }
     void TearDown() override {
@@ -95,24 +95,24 @@ protected:
 
     driver::Process Run(const std::string& arguments) {
         driver::StartOptions options;
-        options.commandLine = "\"" + launcherFolder_ + "\\rudedav-e.exe\" " + arguments;
-        options.workingFolder = foreign_;
+        options.commandLine = "\"" + m_launcherFolder + "\\rudedav-e.exe\" " + arguments;
+        options.workingFolder = m_foreign;
         // A same-user program could set this for the elevated process; it must not be obeyed.
-        options.environment = {{"STARTER_TRACE_FILE", temp_ / "trace.txt"}};
+        options.environment = {{"STARTER_TRACE_FILE", m_temp / "trace.txt"}};
         return driver::Process::Start(options);
     }
 
-    TempFolder temp_;
-    std::string launcherFolder_;
-    std::string foreign_;
-    std::string sentinel_;
+    TempFolder m_temp;
+    std::string m_launcherFolder;
+    std::string m_foreign;
+    std::string m_sentinel;
 };
 
 }  // namespace
 
 TEST_F(OwnPath, DelpreinstalAndUpdateUseTheExecutablesFolder) {
-    const auto scratchBefore = test_files::ListFolder(temp_.Path());
-    const auto foreignBefore = test_files::ListFolder(foreign_);
+    const auto scratchBefore = test_files::ListFolder(m_temp.Path());
+    const auto foreignBefore = test_files::ListFolder(m_foreign);
     DebugOutputReader debugOutput;
     ASSERT_TRUE(debugOutput.ok());
 
@@ -123,13 +123,13 @@ TEST_F(OwnPath, DelpreinstalAndUpdateUseTheExecutablesFolder) {
     const std::string traced = debugOutput.TextOf(process.pid());
     process.Kill();
 
-    EXPECT_EQ(ReadBytes(sentinel_), "nie usuwać") << "the foreign marker's file was deleted";
-    EXPECT_EQ(ReadBytes(launcherFolder_ + "\\rudedav-e.ver"), "66") << "the version file beside the launcher";
-    EXPECT_EQ(ReadBytes(foreign_ + "\\rudedav-e.ver"), "22");
-    EXPECT_EQ(test_files::ListFolder(foreign_), foreignBefore);
+    EXPECT_EQ(ReadBytes(m_sentinel), "nie usuwać") << "the foreign marker's file was deleted";
+    EXPECT_EQ(ReadBytes(m_launcherFolder + "\\rudedav-e.ver"), "66") << "the version file beside the launcher";
+    EXPECT_EQ(ReadBytes(m_foreign + "\\rudedav-e.ver"), "22");
+    EXPECT_EQ(test_files::ListFolder(m_foreign), foreignBefore);
     // The update works in the install root (the launcher folder's parent), not in the current
     // folder's parent, which is this scratch folder; the trace file was not written either.
-    EXPECT_EQ(test_files::ListFolder(temp_.Path()), scratchBefore);
+    EXPECT_EQ(test_files::ListFolder(m_temp.Path()), scratchBefore);
 
     // The status texts went to the debugger output instead.
     EXPECT_NE(traced.find("rozpoczynam aktualizację plików...\n"), std::string::npos) << traced;
@@ -149,6 +149,6 @@ TEST_F(OwnPath, UninstallCopiesTheLauncherItselfIntoProgramFiles) {
     HWND box = driver::WaitMessageBox("Deinstalator", 30000);
     ASSERT_NE(box, nullptr);
     ASSERT_TRUE(driver::AnswerMessageBox(box, IDNO));
-    EXPECT_EQ(ReadBytes(sentinel_), "nie usuwać");
-    EXPECT_FALSE(Exists(temp_ / "trace.txt"));
+    EXPECT_EQ(ReadBytes(m_sentinel), "nie usuwać");
+    EXPECT_FALSE(Exists(m_temp / "trace.txt"));
 }

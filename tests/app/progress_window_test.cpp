@@ -21,29 +21,29 @@ constexpr COLORREF kBlack = RGB(0, 0, 0);
 class ProgressWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        launcherFolder_ = temp_ / "rudedav-e";
-        ::CreateDirectoryA(launcherFolder_.c_str(), nullptr);
-        ASSERT_TRUE(CopyProgram(ScriptedExe(), launcherFolder_ + "\\rudedav-e.exe"));
+        m_launcherFolder = m_temp / "rudedav-e";
+        ::CreateDirectoryA(m_launcherFolder.c_str(), nullptr);
+        ASSERT_TRUE(CopyProgram(ScriptedExe(), m_launcherFolder + "\\rudedav-e.exe"));
     }
     void TearDown() override { driver::KillAll("wejscie.exe"); }
 
     // Starts the program with the script and waits for its window.
     HWND Start(const std::string& script, bool waitForWindow = true) {
-        WriteBytes(temp_ / "script.txt", script);
+        WriteBytes(m_temp / "script.txt", script);
         driver::StartOptions options;
-        options.commandLine = "\"" + launcherFolder_ + "\\rudedav-e.exe\"";
-        options.workingFolder = launcherFolder_;
-        options.environment = {{"STARTER_TEST_SCRIPT", temp_ / "script.txt"},
-                               {"STARTER_TEST_RESULTS", temp_ / "results.txt"},
-                               {"STARTER_TRACE_FILE", temp_ / "trace.txt"},
-                               {"STARTER_CLIENT_RECORD_DIR", temp_.Path()},
+        options.commandLine = "\"" + m_launcherFolder + "\\rudedav-e.exe\"";
+        options.workingFolder = m_launcherFolder;
+        options.environment = {{"STARTER_TEST_SCRIPT", m_temp / "script.txt"},
+                               {"STARTER_TEST_RESULTS", m_temp / "results.txt"},
+                               {"STARTER_TRACE_FILE", m_temp / "trace.txt"},
+                               {"STARTER_CLIENT_RECORD_DIR", m_temp.Path()},
                                {"STARTER_TEST_PIXEL_FLAGS", "0x25"}};
-        process_ = driver::Process::Start(options);
-        EXPECT_TRUE(process_.ok());
-        return waitForWindow ? driver::WaitWindowPrefix(kProgressTitle, 30000, process_.pid()) : nullptr;
+        m_process = driver::Process::Start(options);
+        EXPECT_TRUE(m_process.ok());
+        return waitForWindow ? driver::WaitWindowPrefix(kProgressTitle, 30000, m_process.pid()) : nullptr;
     }
 
-    std::vector<std::string> Results() const { return ReadLines(temp_ / "results.txt"); }
+    std::vector<std::string> Results() const { return ReadLines(m_temp / "results.txt"); }
 
     // The painted bar's rectangle in client coordinates of the window.
     static BarRect Inner(HWND window) {
@@ -53,9 +53,9 @@ protected:
         return BarInnerRect({control.left, control.top, control.right, control.bottom});
     }
 
-    TempFolder temp_;
-    std::string launcherFolder_;
-    driver::Process process_;
+    TempFolder m_temp;
+    std::string m_launcherFolder;
+    driver::Process m_process;
 };
 
 bool Inside(const BarRect& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
@@ -91,7 +91,7 @@ TEST_F(ProgressWindow, TitlesAndBarFollowTheReports) {
         "progress empty.dat 0 0\n"
         "ena 0 5\nfiledone a.dat 0\nupdateerror -3\n");
     ASSERT_NE(window, nullptr);
-    ASSERT_NE(driver::WaitWindow("Instalator Tarmelo Zabaweko [otwieranie x]", 5000, process_.pid()), nullptr);
+    ASSERT_NE(driver::WaitWindow("Instalator Tarmelo Zabaweko [otwieranie x]", 5000, m_process.pid()), nullptr);
 
     // Before any progress the bar is all black over the stretched banner.
     const BarRect inner = Inner(window);
@@ -101,17 +101,17 @@ TEST_F(ProgressWindow, TitlesAndBarFollowTheReports) {
     for (int x = inner.left; x < inner.right; ++x) ASSERT_EQ(before.Pixel(x, inner.top), kBlack) << x;
 
     g1.Open();
-    ASSERT_NE(driver::WaitWindow("Instalator Tarmelo Zabaweko [a.dat          2 KB]", 5000, process_.pid()), nullptr);
+    ASSERT_NE(driver::WaitWindow("Instalator Tarmelo Zabaweko [a.dat          2 KB]", 5000, m_process.pid()), nullptr);
     const int half = inner.left + (inner.right - inner.left) * 2048 / 4096;
     ExpectBar(driver::CaptureClient(window), before, inner, half);
 
     g2.Open();
-    ASSERT_NE(driver::WaitWindow("Instalator Tarmelo Zabaweko [a.dat          0 KB]", 5000, process_.pid()), nullptr);
+    ASSERT_NE(driver::WaitWindow("Instalator Tarmelo Zabaweko [a.dat          0 KB]", 5000, m_process.pid()), nullptr);
     ExpectBar(driver::CaptureClient(window), before, inner, inner.left + (inner.right - inner.left) * 1023 / 4096);
 
     // A report of an empty item: empty bar, no crash, and the ignored reports change nothing.
     g3.Open();
-    ASSERT_NE(driver::WaitWindow("Instalator Tarmelo Zabaweko [empty.dat          0 KB]", 5000, process_.pid()),
+    ASSERT_NE(driver::WaitWindow("Instalator Tarmelo Zabaweko [empty.dat          0 KB]", 5000, m_process.pid()),
               nullptr);
     for (int i = 0; i < 100 && (Results().empty() || Results().back() != "end"); ++i) ::Sleep(50);
     ExpectBar(driver::CaptureClient(window), before, inner, inner.left);
@@ -127,52 +127,52 @@ TEST_F(ProgressWindow, TitlesAndBarFollowTheReports) {
 
     // Enter closes at once, without a question.
     ASSERT_TRUE(driver::PressRealKey(window, driver::Key::Enter));
-    EXPECT_TRUE(process_.WaitExit(5000).has_value());
+    EXPECT_TRUE(m_process.WaitExit(5000).has_value());
 }
 
 TEST_F(ProgressWindow, CloseRequestsAskFirst) {
     Gate g1("starter-test-ask");
     HWND window = Start("status krok 1\nwait starter-test-ask\nstatus krok 2\n");
     ASSERT_NE(window, nullptr);
-    ASSERT_NE(driver::WaitWindow("Instalator Tarmelo Zabaweko [krok 1]", 5000, process_.pid()), nullptr);
+    ASSERT_NE(driver::WaitWindow("Instalator Tarmelo Zabaweko [krok 1]", 5000, m_process.pid()), nullptr);
 
     // Esc: the question, in a box captioned with the program's name; No keeps everything running.
     ASSERT_TRUE(driver::PressRealKey(window, driver::Key::Escape));
-    HWND box = driver::WaitMessageBox("rudedav-e", 5000, process_.pid());
+    HWND box = driver::WaitMessageBox("rudedav-e", 5000, m_process.pid());
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(driver::MessageBoxText(box), "Czy na pewno chcesz przerwać działanie programu?");
     ASSERT_TRUE(driver::AnswerMessageBox(box, IDNO));
     ASSERT_TRUE(driver::WaitGone(box, 5000));
     g1.Open();
-    EXPECT_NE(driver::WaitWindow("Instalator Tarmelo Zabaweko [krok 2]", 5000, process_.pid()), nullptr);
-    EXPECT_FALSE(process_.WaitExit(200).has_value());
+    EXPECT_NE(driver::WaitWindow("Instalator Tarmelo Zabaweko [krok 2]", 5000, m_process.pid()), nullptr);
+    EXPECT_FALSE(m_process.WaitExit(200).has_value());
 
     // The close box asks the same; Yes ends the program.
     ASSERT_TRUE(driver::PostClose(window));
-    box = driver::WaitMessageBox("rudedav-e", 5000, process_.pid());
+    box = driver::WaitMessageBox("rudedav-e", 5000, m_process.pid());
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(driver::MessageBoxText(box), "Czy na pewno chcesz przerwać działanie programu?");
     ASSERT_TRUE(driver::AnswerMessageBox(box, IDYES));
-    EXPECT_TRUE(process_.WaitExit(5000).has_value());
+    EXPECT_TRUE(m_process.WaitExit(5000).has_value());
 }
 
 TEST_F(ProgressWindow, LaunchStartsTheClientAndClosesWithoutQuestion) {
-    const std::string clientFolder = temp_ / "wejscie";
+    const std::string clientFolder = m_temp / "wejscie";
     ::CreateDirectoryA(clientFolder.c_str(), nullptr);
     const std::string client = clientFolder + "\\wejscie.exe";
     ASSERT_TRUE(CopyProgram(SampleClientExe(), client));
 
     // The window may be gone before anybody sees it: the launch closes it at once.
     Start("status gotowe\nlaunch " + client + "|" + clientFolder + "\\\n", false);
-    EXPECT_TRUE(process_.WaitExit(10000).has_value());
+    EXPECT_TRUE(m_process.WaitExit(10000).has_value());
 
-    for (int i = 0; i < 200 && !Exists(temp_ / "wejscie-run.txt"); ++i) ::Sleep(50);
-    const ClientRecord record = ReadClientRecord(temp_ / "wejscie-run.txt");
+    for (int i = 0; i < 200 && !Exists(m_temp / "wejscie-run.txt"); ++i) ::Sleep(50);
+    const ClientRecord record = ReadClientRecord(m_temp / "wejscie-run.txt");
     EXPECT_EQ(record.args, std::string("/starter:rudedav-e /service_nln:TarmeloZabaweko#Bazaro /web:") +
                                STARTER_PORTAL_URL + " /lang:pl");
     EXPECT_EQ(record.cwd, clientFolder);
 
-    const std::vector<std::string> trace = ReadLines(temp_ / "trace.txt");
+    const std::vector<std::string> trace = ReadLines(m_temp / "trace.txt");
     EXPECT_NE(std::find(trace.begin(), trace.end(), "Odpalam: " + client), trace.end());
     EXPECT_NE(std::find(trace.begin(), trace.end(), "gotowe"), trace.end());
 }
@@ -188,7 +188,7 @@ TEST_F(ProgressWindow, BurstOfReportsEndsOnTheLastOne) {
     script += "wait starter-test-never\n";
     HWND window = Start(script);
     ASSERT_NE(window, nullptr);
-    EXPECT_NE(driver::WaitWindow("Instalator Tarmelo Zabaweko [big.dat       3000 KB]", 10000, process_.pid()), nullptr)
+    EXPECT_NE(driver::WaitWindow("Instalator Tarmelo Zabaweko [big.dat       3000 KB]", 10000, m_process.pid()), nullptr)
         << driver::WindowTitle(window);
     for (int i = 0; i < 100 && (Results().empty() || Results().size() < 303); ++i) ::Sleep(50);
     const driver::Image image = driver::CaptureClient(window);
@@ -204,16 +204,16 @@ TEST_F(ProgressWindow, BarOfAnItemOver2GiB) {
                         "progress big.iso 3221225472 1073741824\nwait starter-test-big2\n"
                         "progress big.iso 3221225472 3221225472\nwait starter-test-never\n");
     ASSERT_NE(window, nullptr);
-    ASSERT_NE(driver::WaitWindow("Instalator Tarmelo Zabaweko [otwieranie big.iso]", 5000, process_.pid()), nullptr);
+    ASSERT_NE(driver::WaitWindow("Instalator Tarmelo Zabaweko [otwieranie big.iso]", 5000, m_process.pid()), nullptr);
     const BarRect inner = Inner(window);
     const driver::Image before = driver::CaptureClient(window);
 
     g1.Open();
-    ASSERT_NE(driver::WaitWindow("Instalator Tarmelo Zabaweko [big.iso    1048576 KB]", 5000, process_.pid()), nullptr);
+    ASSERT_NE(driver::WaitWindow("Instalator Tarmelo Zabaweko [big.iso    1048576 KB]", 5000, m_process.pid()), nullptr);
     ExpectBar(driver::CaptureClient(window), before, inner, inner.left + (inner.right - inner.left) / 3);
 
     g2.Open();
-    ASSERT_NE(driver::WaitWindow("Instalator Tarmelo Zabaweko [big.iso    3145728 KB]", 5000, process_.pid()), nullptr);
+    ASSERT_NE(driver::WaitWindow("Instalator Tarmelo Zabaweko [big.iso    3145728 KB]", 5000, m_process.pid()), nullptr);
     ExpectBar(driver::CaptureClient(window), before, inner, inner.right);
 }
 
@@ -261,10 +261,10 @@ TEST_F(ProgressWindow, BarKeepsItsPlaceInTheBannerAt200Percent) {
         Gate gate("starter-test-dpi");
         HWND window = Start(script);
         ASSERT_NE(window, nullptr);
-        ASSERT_NE(driver::WaitWindow(title, 5000, process_.pid()), nullptr);
+        ASSERT_NE(driver::WaitWindow(title, 5000, m_process.pid()), nullptr);
         at96 = PaintedBar(window);
         ASSERT_TRUE(at96.found);
-        process_.Kill();
+        m_process.Kill();
     }
 
     Gate gate("starter-test-dpi");
@@ -273,7 +273,7 @@ TEST_F(ProgressWindow, BarKeepsItsPlaceInTheBannerAt200Percent) {
     HWND window = Start(script);
     density.Restore();
     ASSERT_NE(window, nullptr);
-    ASSERT_NE(driver::WaitWindow(title, 5000, process_.pid()), nullptr);
+    ASSERT_NE(driver::WaitWindow(title, 5000, m_process.pid()), nullptr);
     RECT client{};
     ::GetClientRect(window, &client);
     EXPECT_GT(client.right, 400 * 7 / 4) << "the window did not grow: the density did not take";
@@ -311,10 +311,10 @@ TEST_F(ProgressWindow, BurstOfTitlesEndsOnTheLastReport) {
         HWND window = Start(script);
         ASSERT_NE(window, nullptr);
         go.Open();
-        EXPECT_NE(driver::WaitWindow(c.shown, 10000, process_.pid()), nullptr) << driver::WindowTitle(window);
+        EXPECT_NE(driver::WaitWindow(c.shown, 10000, m_process.pid()), nullptr) << driver::WindowTitle(window);
         // Still so once the job has nothing more to send.
         ::Sleep(200);
         EXPECT_EQ(driver::WindowTitle(window), c.shown);
-        process_.Kill();
+        m_process.Kill();
     }
 }

@@ -18,9 +18,9 @@ const char kProgramFilesCopyMark[] = "C:\\Program Files\\tarmelodeinstaler.exe:Z
 class Startup : public ::testing::Test {
 protected:
     void SetUp() override {
-        launcherFolder_ = temp_ / "rudedav-e";
-        ::CreateDirectoryA(launcherFolder_.c_str(), nullptr);
-        ASSERT_TRUE(CopyProgram(ScriptedExe(), launcherFolder_ + "\\rudedav-e.exe"));
+        m_launcherFolder = m_temp / "rudedav-e";
+        ::CreateDirectoryA(m_launcherFolder.c_str(), nullptr);
+        ASSERT_TRUE(CopyProgram(ScriptedExe(), m_launcherFolder + "\\rudedav-e.exe"));
     }
     void TearDown() override {
         driver::KillAll("wejscie.exe");
@@ -31,13 +31,13 @@ protected:
 
     driver::Process Run(const std::string& arguments, const std::string& results = "results.txt",
                         const std::string& pixelFlags = "0x25", const std::string& retryLimitMs = "") {
-        WriteBytes(temp_ / "script.txt", "wait starter-test-never\n");
+        WriteBytes(m_temp / "script.txt", "wait starter-test-never\n");
         driver::StartOptions options;
-        options.commandLine = "\"" + launcherFolder_ + "\\rudedav-e.exe\" " + arguments;
-        options.workingFolder = launcherFolder_;
-        options.environment = {{"STARTER_TEST_SCRIPT", temp_ / "script.txt"},
-                               {"STARTER_TEST_RESULTS", temp_ / results},
-                               {"STARTER_CLIENT_RECORD_DIR", temp_.Path()},
+        options.commandLine = "\"" + m_launcherFolder + "\\rudedav-e.exe\" " + arguments;
+        options.workingFolder = m_launcherFolder;
+        options.environment = {{"STARTER_TEST_SCRIPT", m_temp / "script.txt"},
+                               {"STARTER_TEST_RESULTS", m_temp / results},
+                               {"STARTER_CLIENT_RECORD_DIR", m_temp.Path()},
                                {"STARTER_TEST_PIXEL_FLAGS", pixelFlags}};
         if (!retryLimitMs.empty()) options.environment.push_back({"STARTER_TEST_RETRY_LIMIT_MS", retryLimitMs});
         return driver::Process::Start(options);
@@ -46,13 +46,13 @@ protected:
     // The run mode the job saw, once the progress window is up: "mode 1" or "mode 0".
     std::string ModeOf(driver::Process& process, const std::string& results = "results.txt") {
         if (!driver::WaitWindowPrefix(kProgressTitle, 30000, process.pid())) return "no window";
-        for (int i = 0; i < 100 && ReadLines(temp_ / results).empty(); ++i) ::Sleep(50);
-        const auto lines = ReadLines(temp_ / results);
+        for (int i = 0; i < 100 && ReadLines(m_temp / results).empty(); ++i) ::Sleep(50);
+        const auto lines = ReadLines(m_temp / results);
         return lines.empty() ? "no job" : lines.front();
     }
 
-    TempFolder temp_;
-    std::string launcherFolder_;
+    TempFolder m_temp;
+    std::string m_launcherFolder;
 };
 
 }  // namespace
@@ -68,7 +68,7 @@ TEST_F(Startup, SwitchWordsMatchExactlyAndCaseSensitively) {
         {"/uninstall2", "mode 0"},
     };
     for (const Case& c : cases) {
-        ::DeleteFileA((temp_ / "results.txt").c_str());
+        ::DeleteFileA((m_temp / "results.txt").c_str());
         driver::Process process = Run(c.arguments);
         EXPECT_EQ(ModeOf(process), c.mode) << "arguments: " << c.arguments;
         process.Kill();
@@ -77,9 +77,9 @@ TEST_F(Startup, SwitchWordsMatchExactlyAndCaseSensitively) {
 }
 
 TEST_F(Startup, DeletePreinstalledFileNamedByTheMarker) {
-    const std::string installer = temp_ / "instalator.exe";
+    const std::string installer = m_temp / "instalator.exe";
     WriteBytes(installer, "x");
-    WriteBytes(launcherFolder_ + "\\rudedav-e.x", installer + "\n");
+    WriteBytes(m_launcherFolder + "\\rudedav-e.x", installer + "\n");
 
     // Together with "uninstall2" both act: the file goes and the uninstall mode is chosen.
     driver::Process process = Run("/uninstall2 /delpreinstal");
@@ -89,8 +89,8 @@ TEST_F(Startup, DeletePreinstalledFileNamedByTheMarker) {
 
     // An empty marker deletes nothing; start-up goes on as a starter.
     WriteBytes(installer, "x");
-    WriteBytes(launcherFolder_ + "\\rudedav-e.x", "");
-    ::DeleteFileA((temp_ / "results.txt").c_str());
+    WriteBytes(m_launcherFolder + "\\rudedav-e.x", "");
+    ::DeleteFileA((m_temp / "results.txt").c_str());
     process = Run("-delpreinstal");
     EXPECT_EQ(ModeOf(process), "mode 1");
     EXPECT_TRUE(Exists(installer));
@@ -99,8 +99,8 @@ TEST_F(Startup, DeletePreinstalledFileNamedByTheMarker) {
 // The installer that started the launcher may still be ending (or a scanner may hold the new
 // file): its deletion waits for a file held for a moment, and leaves one held past the bound.
 TEST_F(Startup, DeletePreinstalledFileWaitsForAMomentaryHold) {
-    const std::string installer = temp_ / "instalator.exe";
-    WriteBytes(launcherFolder_ + "\\rudedav-e.x", installer);
+    const std::string installer = m_temp / "instalator.exe";
+    WriteBytes(m_launcherFolder + "\\rudedav-e.x", installer);
     struct Case {
         const char* what;
         DWORD holdMs;
@@ -116,7 +116,7 @@ TEST_F(Startup, DeletePreinstalledFileWaitsForAMomentaryHold) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WriteBytes(installer, "x");
-        ::DeleteFileA((temp_ / "results.txt").c_str());
+        ::DeleteFileA((m_temp / "results.txt").c_str());
         // Held as a closing program or a scanner holds it: no delete sharing.
         HANDLE held = ::CreateFileA(installer.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -131,9 +131,9 @@ TEST_F(Startup, DeletePreinstalledFileWaitsForAMomentaryHold) {
 }
 
 TEST_F(Startup, UninstallCopiesItselfAndEndsBeforeLaterArguments) {
-    const std::string installer = temp_ / "instalator.exe";
+    const std::string installer = m_temp / "instalator.exe";
     WriteBytes(installer, "x");
-    WriteBytes(launcherFolder_ + "\\rudedav-e.x", installer + "\n");
+    WriteBytes(m_launcherFolder + "\\rudedav-e.x", installer + "\n");
     WriteBytes(kProgramFilesCopyMark, "[ZoneTransfer]\r\nZoneId=3\r\n");
 
     driver::Process process = Run("/uninstall /delpreinstal");
@@ -141,14 +141,14 @@ TEST_F(Startup, UninstallCopiesItselfAndEndsBeforeLaterArguments) {
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(*code, 0u);
     EXPECT_TRUE(Exists(installer)) << "arguments after uninstall must not be handled";
-    EXPECT_EQ(ReadBytes(kProgramFilesCopy), ReadBytes(launcherFolder_ + "\\rudedav-e.exe"));
+    EXPECT_EQ(ReadBytes(kProgramFilesCopy), ReadBytes(m_launcherFolder + "\\rudedav-e.exe"));
     EXPECT_FALSE(Exists(kProgramFilesCopyMark)) << "the copy keeps the mark of the web";
 
     // The copy runs from the Program Files folder as the second stage.
     HWND second = driver::WaitWindowPrefix(kProgressTitle, 30000);
     ASSERT_NE(second, nullptr);
-    for (int i = 0; i < 100 && ReadLines(temp_ / "results.txt").empty(); ++i) ::Sleep(50);
-    const auto lines = ReadLines(temp_ / "results.txt");
+    for (int i = 0; i < 100 && ReadLines(m_temp / "results.txt").empty(); ++i) ::Sleep(50);
+    const auto lines = ReadLines(m_temp / "results.txt");
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), "mode 0");
 }
@@ -163,7 +163,7 @@ TEST_F(Startup, SecondStarterGivesUpSilentlyWhileTheFirstRuns) {
     const DWORD elapsed = ::GetTickCount() - started;
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(*code, 0u);
-    EXPECT_FALSE(Exists(temp_ / "second.txt")) << "the second starter must not run a job";
+    EXPECT_FALSE(Exists(m_temp / "second.txt")) << "the second starter must not run a job";
     // It waited through its attempts (74 pauses of 10 ms) instead of giving up at once.
     EXPECT_GE(elapsed, 700u);
 }
@@ -179,10 +179,10 @@ TEST_F(Startup, StarterProceedsWhenTheHolderEndsInTime) {
 
 TEST_F(Startup, RunningClientIsStartedAgainWithoutUpdate) {
     // The client's folder beside the launcher's, as installed.
-    const std::string clientFolder = temp_ / "wejscie";
+    const std::string clientFolder = m_temp / "wejscie";
     ::CreateDirectoryA(clientFolder.c_str(), nullptr);
     ASSERT_TRUE(CopyProgram(SampleClientExe(), clientFolder + "\\wejscie.exe"));
-    ASSERT_TRUE(CopyProgram(StarterExe(), launcherFolder_ + "\\rudedav-e.exe"));
+    ASSERT_TRUE(CopyProgram(StarterExe(), m_launcherFolder + "\\rudedav-e.exe"));
 
     HANDLE running = ::CreateSemaphoreA(nullptr, 1, 1, "semafor_wejscie");
     ASSERT_NE(running, nullptr);
@@ -192,8 +192,8 @@ TEST_F(Startup, RunningClientIsStartedAgainWithoutUpdate) {
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(*code, 0u);
 
-    for (int i = 0; i < 200 && !Exists(temp_ / "wejscie-run.txt"); ++i) ::Sleep(50);
-    const ClientRecord record = ReadClientRecord(temp_ / "wejscie-run.txt");
+    for (int i = 0; i < 200 && !Exists(m_temp / "wejscie-run.txt"); ++i) ::Sleep(50);
+    const ClientRecord record = ReadClientRecord(m_temp / "wejscie-run.txt");
     EXPECT_EQ(record.args, std::string("/starter:rudedav-e /service_nln:TarmeloZabaweko#Bazaro /web:") +
                              STARTER_PORTAL_URL + " /lang:pl");
     EXPECT_EQ(record.cwd, clientFolder);
@@ -207,7 +207,7 @@ TEST_F(Startup, OpenGlWarningOnlyForTheGenericFormat) {
         "Jeśli tego nie zrobisz gry mogą działać wolno.\n                               Zespół Tarmelo";
     // Generic format: the warning, then start-up goes on; also in the uninstaller's second stage.
     for (const char* arguments : {"", "/uninstall2"}) {
-        ::DeleteFileA((temp_ / "results.txt").c_str());
+        ::DeleteFileA((m_temp / "results.txt").c_str());
         driver::Process process = Run(arguments, "results.txt", "0x40");
         HWND box = driver::WaitMessageBox("rudedav-e", 10000, process.pid());
         ASSERT_NE(box, nullptr) << arguments;

@@ -11,58 +11,58 @@ int StrideOf(int width) { return (width * 3 + 3) & ~3; }
 
 class WindowDC {
  public:
-  explicit WindowDC(HWND window) : window_(window), dc_(GetDC(window)) {}
+  explicit WindowDC(HWND window) : m_window(window), m_dc(GetDC(window)) {}
   WindowDC(const WindowDC&) = delete;
   WindowDC& operator=(const WindowDC&) = delete;
   ~WindowDC() {
-    if (dc_ != nullptr) ReleaseDC(window_, dc_);
+    if (m_dc != nullptr) ReleaseDC(m_window, m_dc);
   }
-  HDC get() const { return dc_; }
+  HDC get() const { return m_dc; }
 
  private:
-  HWND window_;
-  HDC dc_;
+  HWND m_window;
+  HDC m_dc;
 };
 
 class MemoryDC {
  public:
-  explicit MemoryDC(HDC compatibleWith) : dc_(CreateCompatibleDC(compatibleWith)) {}
+  explicit MemoryDC(HDC compatibleWith) : m_dc(CreateCompatibleDC(compatibleWith)) {}
   MemoryDC(const MemoryDC&) = delete;
   MemoryDC& operator=(const MemoryDC&) = delete;
   ~MemoryDC() {
-    if (dc_ != nullptr) DeleteDC(dc_);
+    if (m_dc != nullptr) DeleteDC(m_dc);
   }
-  HDC get() const { return dc_; }
+  HDC get() const { return m_dc; }
 
  private:
-  HDC dc_;
+  HDC m_dc;
 };
 
 class GdiObject {
  public:
-  explicit GdiObject(HGDIOBJ object) : object_(object) {}
+  explicit GdiObject(HGDIOBJ object) : m_object(object) {}
   GdiObject(const GdiObject&) = delete;
   GdiObject& operator=(const GdiObject&) = delete;
   ~GdiObject() {
-    if (object_ != nullptr) DeleteObject(object_);
+    if (m_object != nullptr) DeleteObject(m_object);
   }
-  HGDIOBJ get() const { return object_; }
+  HGDIOBJ get() const { return m_object; }
 
  private:
-  HGDIOBJ object_;
+  HGDIOBJ m_object;
 };
 
 // Puts the previous object back before the DC or the object is deleted.
 class Selection {
  public:
-  Selection(HDC dc, HGDIOBJ object) : dc_(dc), previous_(SelectObject(dc, object)) {}
+  Selection(HDC dc, HGDIOBJ object) : m_dc(dc), m_previous(SelectObject(dc, object)) {}
   Selection(const Selection&) = delete;
   Selection& operator=(const Selection&) = delete;
-  ~Selection() { SelectObject(dc_, previous_); }
+  ~Selection() { SelectObject(m_dc, m_previous); }
 
  private:
-  HDC dc_;
-  HGDIOBJ previous_;
+  HDC m_dc;
+  HGDIOBJ m_previous;
 };
 
 const DWORD kFlushWaitMs = 50;
@@ -111,11 +111,11 @@ bool AllBlack(const Image& image) {
 }  // namespace
 
 Image::Image(int width, int height, std::vector<BYTE> bgrRows)
-    : width_(width), height_(height), stride_(StrideOf(width)), rows_(std::move(bgrRows)) {}
+    : m_width(width), m_height(height), m_stride(StrideOf(width)), m_rows(std::move(bgrRows)) {}
 
 COLORREF Image::Pixel(int x, int y) const {
-  if (x < 0 || y < 0 || x >= width_ || y >= height_) return CLR_INVALID;
-  const BYTE* p = &rows_[static_cast<size_t>(y) * stride_ + static_cast<size_t>(x) * 3];
+  if (x < 0 || y < 0 || x >= m_width || y >= m_height) return CLR_INVALID;
+  const BYTE* p = &m_rows[static_cast<size_t>(y) * m_stride + static_cast<size_t>(x) * 3];
   return RGB(p[2], p[1], p[0]);
 }
 
@@ -123,12 +123,12 @@ bool Image::SaveBmp(const std::string& path) const {
   if (empty()) return false;
   BITMAPINFOHEADER info = {};
   info.biSize = sizeof info;
-  info.biWidth = width_;
-  info.biHeight = height_;  // positive: rows stored bottom-up, which every viewer reads
+  info.biWidth = m_width;
+  info.biHeight = m_height;  // positive: rows stored bottom-up, which every viewer reads
   info.biPlanes = 1;
   info.biBitCount = 24;
   info.biCompression = BI_RGB;
-  info.biSizeImage = static_cast<DWORD>(rows_.size());
+  info.biSizeImage = static_cast<DWORD>(m_rows.size());
 
   BITMAPFILEHEADER header = {};
   header.bfType = 0x4D42;  // "BM"
@@ -139,8 +139,8 @@ bool Image::SaveBmp(const std::string& path) const {
   if (file == nullptr) return false;
   bool written = std::fwrite(&header, sizeof header, 1, file) == 1 &&
                  std::fwrite(&info, sizeof info, 1, file) == 1;
-  for (int y = height_ - 1; written && y >= 0; --y) {
-    written = std::fwrite(&rows_[static_cast<size_t>(y) * stride_], stride_, 1, file) == 1;
+  for (int y = m_height - 1; written && y >= 0; --y) {
+    written = std::fwrite(&m_rows[static_cast<size_t>(y) * m_stride], m_stride, 1, file) == 1;
   }
   return std::fclose(file) == 0 && written;
 }

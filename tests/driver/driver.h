@@ -18,8 +18,8 @@ namespace driver {
 class Handle {
  public:
   Handle() = default;
-  explicit Handle(HANDLE handle) : handle_(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
-  Handle(Handle&& other) noexcept : handle_(other.release()) {}
+  explicit Handle(HANDLE handle) : m_handle(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
+  Handle(Handle&& other) noexcept : m_handle(other.release()) {}
   Handle& operator=(Handle&& other) noexcept {
     if (this != &other) reset(other.release());
     return *this;
@@ -28,16 +28,16 @@ class Handle {
   Handle& operator=(const Handle&) = delete;
   ~Handle() { reset(); }
 
-  HANDLE get() const { return handle_; }
-  explicit operator bool() const { return handle_ != nullptr; }
+  HANDLE get() const { return m_handle; }
+  explicit operator bool() const { return m_handle != nullptr; }
   void reset(HANDLE handle = nullptr) {
-    if (handle_ != nullptr) CloseHandle(handle_);
-    handle_ = handle == INVALID_HANDLE_VALUE ? nullptr : handle;
+    if (m_handle != nullptr) CloseHandle(m_handle);
+    m_handle = handle == INVALID_HANDLE_VALUE ? nullptr : handle;
   }
-  HANDLE release() { return std::exchange(handle_, nullptr); }
+  HANDLE release() { return std::exchange(m_handle, nullptr); }
 
  private:
-  HANDLE handle_ = nullptr;
+  HANDLE m_handle = nullptr;
 };
 
 // ---- Finding windows ------------------------------------------------------------------------
@@ -111,25 +111,25 @@ class Image {
   Image() = default;
   Image(int width, int height, std::vector<BYTE> bgrRows);
 
-  int width() const { return width_; }
-  int height() const { return height_; }
-  bool empty() const { return width_ == 0 || height_ == 0; }
+  int width() const { return m_width; }
+  int height() const { return m_height; }
+  bool empty() const { return m_width == 0 || m_height == 0; }
 
   // The colour at column x, row y from the top left; CLR_INVALID outside the picture.
   COLORREF Pixel(int x, int y) const;
 
   bool operator==(const Image& other) const {
-    return width_ == other.width_ && height_ == other.height_ && rows_ == other.rows_;
+    return m_width == other.m_width && m_height == other.m_height && m_rows == other.m_rows;
   }
 
   // Writes a 24-bit BMP file; false if the file cannot be written.
   bool SaveBmp(const std::string& path) const;
 
  private:
-  int width_ = 0;
-  int height_ = 0;
-  int stride_ = 0;           // bytes per row, a multiple of 4
-  std::vector<BYTE> rows_;   // top row first, blue-green-red per pixel
+  int m_width = 0;
+  int m_height = 0;
+  int m_stride = 0;           // bytes per row, a multiple of 4
+  std::vector<BYTE> m_rows;   // top row first, blue-green-red per pixel
 };
 
 // Repaints `window` and copies its client area from the screen once the owner has drawn it: two
@@ -156,10 +156,10 @@ class Process {
   // Starts a program; check ok(), and error() for GetLastError of the failed call.
   static Process Start(const StartOptions& options);
 
-  bool ok() const { return static_cast<bool>(process_); }
-  DWORD error() const { return error_; }
-  DWORD pid() const { return pid_; }
-  HANDLE handle() const { return process_.get(); }
+  bool ok() const { return static_cast<bool>(m_process); }
+  DWORD error() const { return m_error; }
+  DWORD pid() const { return m_pid; }
+  HANDLE handle() const { return m_process.get(); }
 
   // The exit code once the process has ended, or nullopt if it still runs after `timeoutMs`.
   std::optional<DWORD> WaitExit(DWORD timeoutMs) const;
@@ -169,7 +169,7 @@ class Process {
 
   // Lets the process outlive this object. Under Wine a child still running when the test ends
   // keeps ctest waiting (it holds the test's stderr), so a detached child must end by itself.
-  void Detach() { detached_ = true; }
+  void Detach() { m_detached = true; }
 
   Process() = default;
   Process(Process&&) = default;
@@ -177,10 +177,10 @@ class Process {
   ~Process();
 
  private:
-  Handle process_;
-  DWORD pid_ = 0;
-  DWORD error_ = 0;
-  bool detached_ = false;
+  Handle m_process;
+  DWORD m_pid = 0;
+  DWORD m_error = 0;
+  bool m_detached = false;
 };
 
 // Terminates every process whose image name is `imageName` (compared without regard to case),

@@ -24,7 +24,7 @@ using ::testing::HasSubstr;
 const DWORD kWindowTimeoutMs = 30000;
 const DWORD kExitTimeoutMs = 5000;
 const COLORREF kClientBackground =
-    RGB(SAMPLE_CLIENT_BACKGROUND_RED, SAMPLE_CLIENT_BACKGROUND_GREEN, SAMPLE_CLIENT_BACKGROUND_BLUE);
+    RGB(kSampleClientBackgroundRed, kSampleClientBackgroundGreen, kSampleClientBackgroundBlue);
 
 std::string SampleClientPath() { return driver::UnixToWinePath(SAMPLE_CLIENT_EXE); }
 std::string WindriverPath() { return driver::UnixToWinePath(WINDRIVER_EXE); }
@@ -36,32 +36,32 @@ class TempFolder {
     static int serial = 0;
     char temp[MAX_PATH] = {};
     GetTempPathA(MAX_PATH, temp);
-    path_ = std::string(temp) + "driver_test-" + std::to_string(GetCurrentProcessId()) + "-" +
+    m_path = std::string(temp) + "driver_test-" + std::to_string(GetCurrentProcessId()) + "-" +
             std::to_string(GetTickCount()) + "-" + std::to_string(++serial);
-    CreateDirectoryA(path_.c_str(), nullptr);
+    CreateDirectoryA(m_path.c_str(), nullptr);
   }
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
   ~TempFolder() {
     WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((path_ + "\\*").c_str(), &found);
+    HANDLE search = FindFirstFileA((m_path + "\\*").c_str(), &found);
     if (search != INVALID_HANDLE_VALUE) {
       do {
         if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-          DeleteFileA((path_ + "\\" + found.cFileName).c_str());
+          DeleteFileA((m_path + "\\" + found.cFileName).c_str());
         }
       } while (FindNextFileA(search, &found));
       FindClose(search);
     }
-    RemoveDirectoryA(path_.c_str());
+    RemoveDirectoryA(m_path.c_str());
   }
 
   // Without a trailing separator, as GetCurrentDirectoryA reports a folder.
-  const std::string& path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "\\" + name; }
+  const std::string& path() const { return m_path; }
+  std::string File(const std::string& name) const { return m_path + "\\" + name; }
 
  private:
-  std::string path_;
+  std::string m_path;
 };
 
 bool FileExists(const std::string& path) {
@@ -116,22 +116,22 @@ TEST(WindriverClient, HoldsGuardAndRecordsArgumentsAndFolderUntilClosed) {
 
   driver::Process client = StartClient("/a b /c", work.path());
   ASSERT_TRUE(client.ok()) << "CreateProcess error " << client.error();
-  HWND window = driver::WaitWindow(SAMPLE_CLIENT_TITLE, kWindowTimeoutMs, client.pid());
+  HWND window = driver::WaitWindow(kSampleClientTitle, kWindowTimeoutMs, client.pid());
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(driver::WindowTitle(window), SAMPLE_CLIENT_TITLE);
-  EXPECT_EQ(driver::WaitWindow(SAMPLE_CLIENT_TITLE, 0, GetCurrentProcessId()), nullptr)
+  EXPECT_EQ(driver::WindowTitle(window), kSampleClientTitle);
+  EXPECT_EQ(driver::WaitWindow(kSampleClientTitle, 0, GetCurrentProcessId()), nullptr)
       << "the process filter let another process's window through";
 
   GuardState running = ClientGuard();
   EXPECT_TRUE(running.exists);
   EXPECT_TRUE(running.held);
 
-  auto record = ReadRecord(work.File(SAMPLE_CLIENT_RECORD_FILE));
+  auto record = ReadRecord(work.File(kSampleClientRecordFile));
   EXPECT_EQ(record["cmdline"], "\"" + SampleClientPath() + "\" /a b /c");
   EXPECT_EQ(record["args"], "/a b /c");
   EXPECT_EQ(record["cwd"], work.path());
 
-  std::string shown = driver::ControlText(window, SAMPLE_CLIENT_TEXT_ID);
+  std::string shown = driver::ControlText(window, kSampleClientTextId);
   EXPECT_THAT(shown, HasSubstr("/a b /c"));
   EXPECT_THAT(shown, HasSubstr(work.path()));
 
@@ -146,18 +146,18 @@ TEST(WindriverClient, RecordsIntoNamedFolderKeepsArgumentsVerbatimAndClosesItsel
   TempFolder records;
   const std::string arguments = "/starter:rudedav-e  \"/web:http://x.test/a b#c\" /lang:pl ";
   driver::Process client = StartClient(arguments, work.path(),
-                                       {{SAMPLE_CLIENT_RECORD_DIR_VARIABLE, records.path()},
-                                        {SAMPLE_CLIENT_EXIT_AFTER_VARIABLE, "400"}});
+                                       {{kSampleClientRecordDirVariable, records.path()},
+                                        {kSampleClientExitAfterVariable, "400"}});
   ASSERT_TRUE(client.ok()) << "CreateProcess error " << client.error();
-  HWND window = driver::WaitWindow(SAMPLE_CLIENT_TITLE, kWindowTimeoutMs, client.pid());
+  HWND window = driver::WaitWindow(kSampleClientTitle, kWindowTimeoutMs, client.pid());
   ASSERT_NE(window, nullptr) << "the client closed before its window was seen";
 
   // Nothing closes the client here: it has to go by itself.
   EXPECT_TRUE(driver::WaitGone(window, kExitTimeoutMs));
   EXPECT_EQ(client.WaitExit(kExitTimeoutMs), std::optional<DWORD>(0));
 
-  EXPECT_FALSE(FileExists(work.File(SAMPLE_CLIENT_RECORD_FILE)));
-  auto record = ReadRecord(records.File(SAMPLE_CLIENT_RECORD_FILE));
+  EXPECT_FALSE(FileExists(work.File(kSampleClientRecordFile)));
+  auto record = ReadRecord(records.File(kSampleClientRecordFile));
   EXPECT_EQ(record["args"], arguments);
   EXPECT_EQ(record["cwd"], work.path());
 }
@@ -166,7 +166,7 @@ TEST(WindriverClient, CaptureShowsTheBackgroundAndTheTextTheClientPaints) {
   TempFolder work;
   driver::Process client = StartClient("", work.path());
   ASSERT_TRUE(client.ok());
-  HWND window = driver::WaitWindow(SAMPLE_CLIENT_TITLE, kWindowTimeoutMs, client.pid());
+  HWND window = driver::WaitWindow(kSampleClientTitle, kWindowTimeoutMs, client.pid());
   ASSERT_NE(window, nullptr);
 
   driver::Image image = driver::CaptureClient(window);
@@ -263,7 +263,7 @@ TEST(WindriverProcess, RunningProcessIsKilledWhenItsOwnerEnds) {
   {
     driver::Process client = StartClient("", work.path());
     ASSERT_TRUE(client.ok());
-    ASSERT_NE(driver::WaitWindow(SAMPLE_CLIENT_TITLE, kWindowTimeoutMs, client.pid()), nullptr);
+    ASSERT_NE(driver::WaitWindow(kSampleClientTitle, kWindowTimeoutMs, client.pid()), nullptr);
     EXPECT_EQ(client.WaitExit(200), std::nullopt) << "the client ended on its own";
     EXPECT_TRUE(ClientGuard().exists);
   }
@@ -276,8 +276,8 @@ TEST(WindriverProcess, KillAllEndsEveryCopyOfAProgram) {
   driver::Process one = StartClient("", first.path());
   driver::Process two = StartClient("", second.path());
   ASSERT_TRUE(one.ok() && two.ok());
-  ASSERT_NE(driver::WaitWindow(SAMPLE_CLIENT_TITLE, kWindowTimeoutMs, one.pid()), nullptr);
-  ASSERT_NE(driver::WaitWindow(SAMPLE_CLIENT_TITLE, kWindowTimeoutMs, two.pid()), nullptr);
+  ASSERT_NE(driver::WaitWindow(kSampleClientTitle, kWindowTimeoutMs, one.pid()), nullptr);
+  ASSERT_NE(driver::WaitWindow(kSampleClientTitle, kWindowTimeoutMs, two.pid()), nullptr);
 
   EXPECT_GE(driver::KillAll("WEJSCIE.EXE"), 2);
   EXPECT_EQ(one.WaitExit(kExitTimeoutMs), std::optional<DWORD>(1));
@@ -293,32 +293,32 @@ class MessageBoxOnThread {
  public:
   MessageBoxOnThread(const std::string& text, const std::string& caption, UINT type) {
     auto answer = std::make_shared<std::promise<int>>();
-    answer_ = answer->get_future();
-    thread_ = std::thread([=] { answer->set_value(MessageBoxA(nullptr, text.c_str(), caption.c_str(), type)); });
+    m_answer = answer->get_future();
+    m_thread = std::thread([=] { answer->set_value(MessageBoxA(nullptr, text.c_str(), caption.c_str(), type)); });
   }
 
   // A thread still ending while the process exits can take the Wine process down with a signal
   // after every test passed, so an answered box's thread is always joined. Only a box a failed
   // test left open is let go, so that it cannot block the test's end.
   ~MessageBoxOnThread() {
-    if (answer_.valid() && answer_.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
-      thread_.detach();
+    if (m_answer.valid() && m_answer.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+      m_thread.detach();
     } else {
-      thread_.join();
+      m_thread.join();
     }
   }
 
   // The button that closed the box, or 0 while it is still open after `timeoutMs`.
   int Answer(DWORD timeoutMs) {
-    if (answer_.wait_for(std::chrono::milliseconds(timeoutMs)) != std::future_status::ready) {
+    if (m_answer.wait_for(std::chrono::milliseconds(timeoutMs)) != std::future_status::ready) {
       return 0;
     }
-    return answer_.get();
+    return m_answer.get();
   }
 
  private:
-  std::future<int> answer_;
-  std::thread thread_;
+  std::future<int> m_answer;
+  std::thread m_thread;
 };
 
 TEST(WindriverMessageBox, FoundByCaptionReadAndAnsweredNo) {
@@ -392,7 +392,7 @@ class ControlsWindow {
   ControlsWindow() {
     std::promise<HWND> created;
     std::future<HWND> window = created.get_future();
-    thread_ = std::thread([&created] {
+    m_thread = std::thread([&created] {
       WNDCLASSA windowClass = {};
       windowClass.lpfnWndProc = ControlsProcedure;
       windowClass.hInstance = GetModuleHandleA(nullptr);
@@ -417,17 +417,17 @@ class ControlsWindow {
         DispatchMessageA(&message);
       }
     });
-    window_ = window.get();
+    m_window = window.get();
   }
   ~ControlsWindow() {
-    PostMessageA(window_, WM_CLOSE, 0, 0);
-    thread_.join();
+    PostMessageA(m_window, WM_CLOSE, 0, 0);
+    m_thread.join();
   }
-  HWND get() const { return window_; }
+  HWND get() const { return m_window; }
 
  private:
-  std::thread thread_;
-  HWND window_ = nullptr;
+  std::thread m_thread;
+  HWND m_window = nullptr;
 };
 
 bool CommandArrives(int id) {
@@ -483,9 +483,9 @@ TEST(WindriverCommandLine, FindsReadsCapturesAndClosesTheClient) {
   TempFolder work;
   driver::Process client = StartClient("", work.path());
   ASSERT_TRUE(client.ok());
-  HWND window = driver::WaitWindow(SAMPLE_CLIENT_TITLE, kWindowTimeoutMs, client.pid());
+  HWND window = driver::WaitWindow(kSampleClientTitle, kWindowTimeoutMs, client.pid());
   ASSERT_NE(window, nullptr);
-  const std::string title = std::string("\"") + SAMPLE_CLIENT_TITLE + "\"";
+  const std::string title = std::string("\"") + kSampleClientTitle + "\"";
 
   ToolRun found = Windriver("wait-window " + title + " 5000");
   EXPECT_EQ(found.status, 0u);
@@ -495,13 +495,13 @@ TEST(WindriverCommandLine, FindsReadsCapturesAndClosesTheClient) {
   EXPECT_EQ(byPrefix.output, Hex(window) + "\n");
 
   ToolRun text = Windriver("text " + Hex(window));
-  EXPECT_EQ(text.output, std::string(SAMPLE_CLIENT_TITLE) + "\n");
+  EXPECT_EQ(text.output, std::string(kSampleClientTitle) + "\n");
 
   ToolRun pixel = Windriver("pixel " + Hex(window) + " 2 2");
   EXPECT_EQ(pixel.status, 0u);
   char expected[8];
-  std::snprintf(expected, sizeof expected, "%02X%02X%02X", SAMPLE_CLIENT_BACKGROUND_RED,
-                SAMPLE_CLIENT_BACKGROUND_GREEN, SAMPLE_CLIENT_BACKGROUND_BLUE);
+  std::snprintf(expected, sizeof expected, "%02X%02X%02X", kSampleClientBackgroundRed,
+                kSampleClientBackgroundGreen, kSampleClientBackgroundBlue);
   EXPECT_EQ(pixel.output, std::string(expected) + "\n");
 
   EXPECT_EQ(Windriver("close " + Hex(window)).status, 0u);

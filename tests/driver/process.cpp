@@ -47,7 +47,7 @@ Process Process::Start(const StartOptions& options) {
                              FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, CREATE_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!output) {
-      started.error_ = GetLastError();
+      started.m_error = GetLastError();
       return started;
     }
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -63,37 +63,37 @@ Process Process::Start(const StartOptions& options) {
                       environment.empty() ? nullptr : &environment[0],
                       options.workingFolder.empty() ? nullptr : options.workingFolder.c_str(),
                       &startup, &info)) {
-    started.error_ = GetLastError();
+    started.m_error = GetLastError();
     return started;
   }
   CloseHandle(info.hThread);
-  started.process_.reset(info.hProcess);
-  started.pid_ = info.dwProcessId;
+  started.m_process.reset(info.hProcess);
+  started.m_pid = info.dwProcessId;
   return started;
 }
 
 std::optional<DWORD> Process::WaitExit(DWORD timeoutMs) const {
   DWORD code = 0;
-  if (!process_ || WaitForSingleObject(process_.get(), timeoutMs) != WAIT_OBJECT_0 ||
-      !GetExitCodeProcess(process_.get(), &code)) {
+  if (!m_process || WaitForSingleObject(m_process.get(), timeoutMs) != WAIT_OBJECT_0 ||
+      !GetExitCodeProcess(m_process.get(), &code)) {
     return std::nullopt;
   }
   return code;
 }
 
 void Process::Kill() {
-  if (!process_) return;
-  TerminateProcess(process_.get(), 1);
-  WaitForSingleObject(process_.get(), kGoneWaitMs);
+  if (!m_process) return;
+  TerminateProcess(m_process.get(), 1);
+  WaitForSingleObject(m_process.get(), kGoneWaitMs);
 }
 
 Process& Process::operator=(Process&& other) noexcept {
   if (this != &other) {
-    if (!detached_) Kill();
-    process_ = std::move(other.process_);
-    pid_ = other.pid_;
-    error_ = other.error_;
-    detached_ = other.detached_;
+    if (!m_detached) Kill();
+    m_process = std::move(other.m_process);
+    m_pid = other.m_pid;
+    m_error = other.m_error;
+    m_detached = other.m_detached;
   }
   return *this;
 }
@@ -101,7 +101,7 @@ Process& Process::operator=(Process&& other) noexcept {
 // Under Wine every child keeps the Unix stderr of its parent whatever its STARTUPINFO says, so a
 // child left running holds ctest's output pipe open and ctest waits for it until the time-out.
 Process::~Process() {
-  if (!detached_ && process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) Kill();
+  if (!m_detached && m_process && WaitForSingleObject(m_process.get(), 0) == WAIT_TIMEOUT) Kill();
 }
 
 int KillAll(const std::string& imageName) {

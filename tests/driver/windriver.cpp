@@ -40,11 +40,11 @@ struct UsageError {};
 
 class Arguments {
  public:
-  Arguments(int count, char** values) : count_(count), values_(values) {}
+  Arguments(int count, char** values) : m_count(count), m_values(values) {}
 
   std::string Text(int index) const {
-    if (index >= count_) throw UsageError();
-    return values_[index];
+    if (index >= m_count) throw UsageError();
+    return m_values[index];
   }
   unsigned long Number(int index, int base = 10) const {
     std::string text = Text(index);
@@ -57,7 +57,7 @@ class Arguments {
     return reinterpret_cast<HWND>(static_cast<UINT_PTR>(Number(index, 16)));
   }
   DWORD OptionalPid(int index) const {
-    return index < count_ ? static_cast<DWORD>(Number(index)) : 0;
+    return index < m_count ? static_cast<DWORD>(Number(index)) : 0;
   }
   driver::Key KeyName(int index) const {
     std::string name = Text(index);
@@ -67,8 +67,8 @@ class Arguments {
   }
 
  private:
-  int count_;
-  char** values_;
+  int m_count;
+  char** m_values;
 };
 
 int PrintWindow(HWND window) {

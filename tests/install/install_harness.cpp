@@ -104,18 +104,18 @@ bool SetControlText(HWND dialog, int id, const std::string& text) {
 std::string InstallTestProgram() { return driver::UnixToWinePath(INSTALL_TEST_EXE); }
 
 InstallerRun::InstallerRun(const std::string& resultsFile, const Options& options)
-    : results_(resultsFile), installer_(DownloadsFolder() + "\\instalator.exe") {
+    : m_results(resultsFile), m_installer(DownloadsFolder() + "\\instalator.exe") {
     ::CreateDirectoryA(DownloadsFolder().c_str(), nullptr);
-    if (!::CopyFileA(InstallTestProgram().c_str(), installer_.c_str(), FALSE)) return;
+    if (!::CopyFileA(InstallTestProgram().c_str(), m_installer.c_str(), FALSE)) return;
     driver::StartOptions start;
-    start.commandLine = "\"" + installer_ + "\"";
+    start.commandLine = "\"" + m_installer + "\"";
     start.workingFolder = DownloadsFolder();
-    start.environment = {{"STARTER_TEST_RESULTS", results_}, {"STARTER_TEST_PIXEL_FLAGS", "0x25"}};
+    start.environment = {{"STARTER_TEST_RESULTS", m_results}, {"STARTER_TEST_PIXEL_FLAGS", "0x25"}};
     if (!options.primaryUrl.empty()) start.environment.push_back({"STARTER_TEST_PRIMARY_URL", options.primaryUrl});
     if (!options.secondaryUrl.empty())
         start.environment.push_back({"STARTER_TEST_SECONDARY_URL", options.secondaryUrl});
     if (!options.traceFile.empty()) start.environment.push_back({"STARTER_TRACE_FILE", options.traceFile});
-    process_ = driver::Process::Start(start);
+    m_process = driver::Process::Start(start);
 }
 
 std::string InstallerRun::WaitResult(const std::string& prefix, DWORD timeoutMs) const {

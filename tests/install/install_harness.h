@@ -66,20 +66,20 @@ public:
     InstallerRun(const InstallerRun&) = delete;
     InstallerRun& operator=(const InstallerRun&) = delete;
 
-    bool ok() const { return process_.ok(); }
-    DWORD pid() const { return process_.pid(); }
-    driver::Process& process() { return process_; }
-    const std::string& installer() const { return installer_; }
+    bool ok() const { return m_process.ok(); }
+    DWORD pid() const { return m_process.pid(); }
+    driver::Process& process() { return m_process; }
+    const std::string& installer() const { return m_installer; }
     // The lines the test dispatch recorded so far (of the installer and of the launcher it
     // started).
-    std::vector<std::string> Results() const { return ReadLines(results_); }
+    std::vector<std::string> Results() const { return ReadLines(m_results); }
     // Waits until a recorded line starts with `prefix`; empty when none came in time.
     std::string WaitResult(const std::string& prefix, DWORD timeoutMs) const;
 
 private:
-    std::string results_;
-    std::string installer_;
-    driver::Process process_;
+    std::string m_results;
+    std::string m_installer;
+    driver::Process m_process;
 };
 
 // The test program as built (a Windows path).

@@ -21,7 +21,7 @@ const char kPageTitle[] = "Instalator Tarmelo Zabaweko";
 const char kCancelQuestion[] = "Instalacja nie zakończona. Czy na pewno chcesz zakończyć aplikację?";
 // Message boxes without a caption of their own show the program's name: the installer's file stem.
 const char kAppCaption[] = "instalator";
-const char kStartPageAddress[] =
+const char kStartPageQuery[] =
     "/?utm_source=zovid&utm_medium=gra1&utm_campaign=vortalosg_start_gry";
 const char kIeKey[] = "Software\\Microsoft\\Internet Explorer\\Main";
 
@@ -90,17 +90,17 @@ protected:
     void SetUp() override {
         char temp[MAX_PATH];
         ::GetTempPathA(MAX_PATH, temp);
-        scratch_ = std::string(temp) + "install-job-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        RemoveAll(scratch_);
-        ::CreateDirectoryA(scratch_.c_str(), nullptr);
-        results_ = scratch_ + "\\results.txt";
+        m_scratch = std::string(temp) + "install-job-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        RemoveAll(m_scratch);
+        ::CreateDirectoryA(m_scratch.c_str(), nullptr);
+        m_results = m_scratch + "\\results.txt";
         CleanProductTraces();
     }
     void TearDown() override {
-        run_.reset();
+        m_run.reset();
         driver::KillAll("rudedav-e.exe");
         CleanProductTraces();
-        RemoveAll(scratch_);
+        RemoveAll(m_scratch);
     }
 
     static void CleanProductTraces() {
@@ -115,14 +115,14 @@ protected:
 
     // Starts the installer and waits for its page.
     HWND Start(const InstallerRun::Options& options = {}) {
-        run_ = std::make_unique<InstallerRun>(results_, options);
-        if (!run_->ok()) return nullptr;
-        return WaitFolderPage(run_->pid(), kWindowWaitMs);
+        m_run = std::make_unique<InstallerRun>(m_results, options);
+        if (!m_run->ok()) return nullptr;
+        return WaitFolderPage(m_run->pid(), kWindowWaitMs);
     }
 
     // The installer's end: its exit code, or nullopt (and a failure) while it still runs.
     std::optional<DWORD> WaitEnd(DWORD timeoutMs = 20000) {
-        const auto code = run_->process().WaitExit(timeoutMs);
+        const auto code = m_run->process().WaitExit(timeoutMs);
         if (!code) {
             HWND box = FindBox();
             ADD_FAILURE() << "the installer still runs" << (box ? "; a box says: " + driver::MessageBoxText(box) : "");
@@ -131,14 +131,14 @@ protected:
     }
     HWND FindBox(DWORD timeoutMs = 0) const {
         for (const char* caption : {kAppCaption, kPageTitle}) {
-            if (HWND box = WaitBox(caption, run_->pid(), timeoutMs)) return box;
+            if (HWND box = WaitBox(caption, m_run->pid(), timeoutMs)) return box;
         }
         return nullptr;
     }
 
-    std::string scratch_;
-    std::string results_;
-    std::unique_ptr<InstallerRun> run_;
+    std::string m_scratch;
+    std::string m_results;
+    std::unique_ptr<InstallerRun> m_run;
 };
 
 void ExpectLink(const std::string& path, const std::string& target, const std::string& arguments,
@@ -171,7 +171,7 @@ TEST_F(InstallJob, ConfirmLaysOutTheInstallationAndStartsTheLauncher) {
 
     HWND page = Start();
     ASSERT_NE(page, nullptr);
-    const std::string installer = run_->installer();
+    const std::string installer = m_run->installer();
     ASSERT_TRUE(driver::ClickButton(page, IDOK));
     const auto code = WaitEnd();
     ASSERT_TRUE(code.has_value());
@@ -189,9 +189,9 @@ TEST_F(InstallJob, ConfirmLaysOutTheInstallationAndStartsTheLauncher) {
     // The launcher: started in its own folder with the one switch, shown normally (Windows gives
     // that show mode to its first window, which Wine does not); it deletes the installer once
     // the installer has ended.
-    EXPECT_EQ(run_->WaitResult("launcher show=", 15000), "launcher show=" + std::to_string(SW_SHOWNORMAL));
-    EXPECT_EQ(run_->WaitResult("launcher args=", 0), "launcher args=/delpreinstal");
-    const std::string cwd = run_->WaitResult("launcher cwd=", 0);
+    EXPECT_EQ(m_run->WaitResult("launcher show=", 15000), "launcher show=" + std::to_string(SW_SHOWNORMAL));
+    EXPECT_EQ(m_run->WaitResult("launcher args=", 0), "launcher args=/delpreinstal");
+    const std::string cwd = m_run->WaitResult("launcher cwd=", 0);
     EXPECT_EQ(WithoutTrailingSeparator(cwd.substr(cwd.find('=') + 1)), root + "rudedav-e");
     bool deleted = false;
     for (int i = 0; i < 100 && !(deleted = !IsFile(installer)); ++i) ::Sleep(100);
@@ -227,7 +227,7 @@ TEST_F(InstallJob, TickedOfferSetsEveryBrowsersStartPage) {
     const std::size_t path = ie->find('/', 7);
     ASSERT_NE(path, std::string::npos);
     EXPECT_GT(path, 7u);
-    EXPECT_EQ(ie->substr(path), kStartPageAddress);
+    EXPECT_EQ(ie->substr(path), kStartPageQuery);
     const std::string address = *ie;
 
     EXPECT_EQ(ReadBytes(profiles.chrome),
@@ -255,7 +255,7 @@ TEST_F(InstallJob, CancelAsksFirstAndLeavesNothingBehind) {
     for (const Way& way : ways) {
         SCOPED_TRACE(way.name);
         ASSERT_TRUE(way.ask(page));
-        HWND box = WaitBox(kPageTitle, run_->pid(), 5000);
+        HWND box = WaitBox(kPageTitle, m_run->pid(), 5000);
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(driver::MessageBoxText(box), kCancelQuestion);
         EXPECT_EQ(::GetWindow(box, GW_OWNER), page) << "the question belongs to the page";
@@ -271,8 +271,8 @@ TEST_F(InstallJob, CancelAsksFirstAndLeavesNothingBehind) {
     EXPECT_FALSE(IsFolder(ProgramFilesFolder() + "\\Tarmelo Zabaweko"));
     EXPECT_FALSE(IsFile(DesktopFolder() + "\\Tarmelo Zabaweko Bazaro.lnk"));
     EXPECT_FALSE(IsFolder(ProgramsFolder() + "\\Tarmelo Zabaweko"));
-    EXPECT_TRUE(IsFile(run_->installer()));
-    EXPECT_EQ(run_->Results(), std::vector<std::string>{"install"}) << "no launcher was started";
+    EXPECT_TRUE(IsFile(m_run->installer()));
+    EXPECT_EQ(m_run->Results(), std::vector<std::string>{"install"}) << "no launcher was started";
 }
 
 TEST_F(InstallJob, ShortcutOptionsAndBaseFolders) {
@@ -282,14 +282,14 @@ TEST_F(InstallJob, ShortcutOptionsAndBaseFolders) {
         bool desktop, menu;
     };
     const Case cases[] = {
-        {"Start menu off", scratch_ + "\\base", true, false},
+        {"Start menu off", m_scratch + "\\base", true, false},
         {"desktop off, drive root", "C:\\", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CleanProductTraces();
-        ::DeleteFileA(results_.c_str());
-        ::CreateDirectoryA((scratch_ + "\\base").c_str(), nullptr);
+        ::DeleteFileA(m_results.c_str());
+        ::CreateDirectoryA((m_scratch + "\\base").c_str(), nullptr);
         HWND page = Start();
         ASSERT_NE(page, nullptr);
         ASSERT_TRUE(SetControlText(page, IDC_BASE_FOLDER, c.base));
@@ -302,7 +302,7 @@ TEST_F(InstallJob, ShortcutOptionsAndBaseFolders) {
         // The base folder is used as it is: a drive root gives a doubled separator.
         const std::string launcher = c.base + "\\Tarmelo Zabaweko\\Bazaro\\rudedav-e\\rudedav-e.exe";
         EXPECT_TRUE(IsFile(launcher)) << launcher;
-        EXPECT_EQ(ReadBytes(c.base + "\\Tarmelo Zabaweko\\Bazaro\\rudedav-e\\rudedav-e.x"), run_->installer());
+        EXPECT_EQ(ReadBytes(c.base + "\\Tarmelo Zabaweko\\Bazaro\\rudedav-e\\rudedav-e.x"), m_run->installer());
         const std::string desktopLink = DesktopFolder() + "\\Tarmelo Zabaweko Bazaro.lnk";
         const std::string menu = ProgramsFolder() + "\\Tarmelo Zabaweko\\Bazaro";
         EXPECT_EQ(IsFile(desktopLink), c.desktop);
@@ -311,8 +311,8 @@ TEST_F(InstallJob, ShortcutOptionsAndBaseFolders) {
         EXPECT_EQ(IsFolder(ProgramsFolder() + "\\Tarmelo Zabaweko"), c.menu);
         if (c.desktop) ExpectLink(desktopLink, launcher, "", launcher);
         if (c.menu) ExpectLink(menu + "\\Uninstall.lnk", launcher, "/uninstall", launcher + " /uninstall");
-        EXPECT_FALSE(run_->WaitResult("launcher show=", 15000).empty());
-        run_.reset();
+        EXPECT_FALSE(m_run->WaitResult("launcher show=", 15000).empty());
+        m_run.reset();
         driver::KillAll("rudedav-e.exe");
     }
 }
@@ -322,7 +322,7 @@ TEST_F(InstallJob, TreeThatCannotBeMadeKeepsThePageOpen) {
         const char* name;
         std::string blocker;  // a file standing where a folder must go
     };
-    const std::string base = scratch_ + "\\base";
+    const std::string base = m_scratch + "\\base";
     const Case cases[] = {
         {"install tree", base + "\\Tarmelo Zabaweko"},
         {"launcher folder", base + "\\Tarmelo Zabaweko\\Bazaro\\rudedav-e"},
@@ -335,7 +335,7 @@ TEST_F(InstallJob, TreeThatCannotBeMadeKeepsThePageOpen) {
         ASSERT_NE(page, nullptr);
         ASSERT_TRUE(SetControlText(page, IDC_BASE_FOLDER, base));
         ASSERT_TRUE(driver::ClickButton(page, IDOK));
-        HWND box = WaitBox(kAppCaption, run_->pid(), 5000);
+        HWND box = WaitBox(kAppCaption, m_run->pid(), 5000);
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(driver::MessageBoxText(box), "Nie mogę stworzyć folderu.");
         ASSERT_TRUE(driver::AnswerMessageBox(box, IDOK));
@@ -347,12 +347,12 @@ TEST_F(InstallJob, TreeThatCannotBeMadeKeepsThePageOpen) {
 
         // Cancelling now closes without writing anything more.
         ASSERT_TRUE(driver::ClickButton(page, IDCANCEL));
-        HWND question = WaitBox(kPageTitle, run_->pid(), 5000);
+        HWND question = WaitBox(kPageTitle, m_run->pid(), 5000);
         ASSERT_NE(question, nullptr);
         driver::AnswerMessageBox(question, IDYES);
         ASSERT_TRUE(WaitEnd().has_value());
-        EXPECT_TRUE(run_->WaitResult("launcher", 0).empty());
-        run_.reset();
+        EXPECT_TRUE(m_run->WaitResult("launcher", 0).empty());
+        m_run.reset();
     }
 }
 
@@ -379,7 +379,7 @@ TEST_F(InstallJob, CopyFailureFetchesTheLauncherFromTheServers) {
 
     HWND page = Start({server.BaseUrl("primary"), server.BaseUrl("secondary")});
     ASSERT_NE(page, nullptr);
-    HWND progress = FindProgressWindow(run_->pid());
+    HWND progress = FindProgressWindow(m_run->pid());
     ASSERT_NE(progress, nullptr);
     ASSERT_TRUE(driver::ClickButton(page, IDOK));
 
@@ -401,7 +401,7 @@ TEST_F(InstallJob, CopyFailureFetchesTheLauncherFromTheServers) {
     const auto code = WaitEnd();
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(ReadBytes(launcher), served);
-    EXPECT_EQ(ReadBytes(ProgramFilesFolder() + "\\Tarmelo Zabaweko\\Bazaro\\rudedav-e\\rudedav-e.x"), run_->installer());
+    EXPECT_EQ(ReadBytes(ProgramFilesFolder() + "\\Tarmelo Zabaweko\\Bazaro\\rudedav-e\\rudedav-e.x"), m_run->installer());
     EXPECT_TRUE(IsFile(ProgramsFolder() + "\\Tarmelo Zabaweko\\Bazaro\\Uninstall.lnk"));
     bool compressed = false;
     for (const update_test::ServedRequest& request : server.Requests()) {
@@ -412,7 +412,7 @@ TEST_F(InstallJob, CopyFailureFetchesTheLauncherFromTheServers) {
     // What the servers gave is no program: the launcher cannot start, so nothing deletes the
     // installer, and the installer ends all the same.
     ::Sleep(1000);
-    EXPECT_TRUE(IsFile(run_->installer()));
+    EXPECT_TRUE(IsFile(m_run->installer()));
 }
 
 // The launcher cannot be placed (copy and download both fail) or the marker cannot be written:
@@ -421,7 +421,7 @@ TEST_F(InstallJob, FailedLayoutBringsBackAFreshPage) {
     update_test::TestServer server(STARTER_PRIMARY_HOST, STARTER_SECONDARY_HOST);
     ASSERT_TRUE(server.Started()) << server.StartError();  // publishes nothing: 404 everywhere
 
-    const std::string base = scratch_ + "\\base";
+    const std::string base = m_scratch + "\\base";
     const std::string launcherFolder = base + "\\Tarmelo Zabaweko\\Bazaro\\rudedav-e\\";
     const std::string launcher = launcherFolder + "rudedav-e.exe";
     const std::string marker = launcherFolder + "rudedav-e.x";
@@ -433,7 +433,7 @@ TEST_F(InstallJob, FailedLayoutBringsBackAFreshPage) {
     for (const Case& c : {Case{"copy and download fail", true, false}, Case{"marker cannot be written", false, true}}) {
         SCOPED_TRACE(c.name);
         RemoveAll(base);
-        ::DeleteFileA(results_.c_str());
+        ::DeleteFileA(m_results.c_str());
         HANDLE lock = INVALID_HANDLE_VALUE;
         if (c.lockLauncher) {
             ASSERT_TRUE(WriteBytes(launcher, "held open"));
@@ -453,13 +453,13 @@ TEST_F(InstallJob, FailedLayoutBringsBackAFreshPage) {
         ::Sleep(100);
         ASSERT_TRUE(driver::ClickButton(page, IDOK));
 
-        HWND box = WaitBox(kAppCaption, run_->pid(), 20000);
+        HWND box = WaitBox(kAppCaption, m_run->pid(), 20000);
         if (lock != INVALID_HANDLE_VALUE) ::CloseHandle(lock);
         ASSERT_NE(box, nullptr);
         const std::string text = driver::MessageBoxText(box);
         if (c.lockLauncher) {
             const std::string expected =
-                "Nie mogę skopiować pliku:\n" + run_->installer() + "\ndo " + launcher + "\nerror:";
+                "Nie mogę skopiować pliku:\n" + m_run->installer() + "\ndo " + launcher + "\nerror:";
             ASSERT_EQ(text.substr(0, expected.size()), expected);
             const std::string code = text.substr(expected.size());
             EXPECT_FALSE(code.empty());
@@ -474,7 +474,7 @@ TEST_F(InstallJob, FailedLayoutBringsBackAFreshPage) {
         // A new page: Program Files and the initial check states again.
         HWND again = nullptr;
         for (int i = 0; i < 200 && !again; ++i, ::Sleep(25)) {
-            HWND found = WaitFolderPage(run_->pid(), 0);
+            HWND found = WaitFolderPage(m_run->pid(), 0);
             if (found && found != page) again = found;
         }
         ASSERT_NE(again, nullptr) << "the page did not come back";
@@ -488,11 +488,11 @@ TEST_F(InstallJob, FailedLayoutBringsBackAFreshPage) {
         EXPECT_EQ(IeStartPage(), std::nullopt);
 
         driver::ClickButton(again, IDCANCEL);
-        HWND question = WaitBox(kPageTitle, run_->pid(), 5000);
+        HWND question = WaitBox(kPageTitle, m_run->pid(), 5000);
         ASSERT_NE(question, nullptr);
         driver::AnswerMessageBox(question, IDYES);
         ASSERT_TRUE(WaitEnd().has_value());
-        EXPECT_EQ(run_->Results(), std::vector<std::string>{"install"}) << "no launcher was started";
-        run_.reset();
+        EXPECT_EQ(m_run->Results(), std::vector<std::string>{"install"}) << "no launcher was started";
+        m_run.reset();
     }
 }

@@ -34,7 +34,7 @@ TEST(InstallLayout, ShortcutsAndRemoteLauncher) {
     EXPECT_EQ(StartMenuShortcutPath(menu), "C:\\x\\Programs\\Tarmelo Zabaweko\\Bazaro\\Tarmelo Zabaweko Bazaro.lnk");
     EXPECT_EQ(UninstallShortcutPath(menu), "C:\\x\\Programs\\Tarmelo Zabaweko\\Bazaro\\Uninstall.lnk");
     EXPECT_EQ(UninstallDescription("C:\\r\\rudedav-e.exe"), "C:\\r\\rudedav-e.exe /uninstall");
-    EXPECT_STREQ(UNINSTALL_ARGUMENTS, "/uninstall");
+    EXPECT_STREQ(kUninstallArguments, "/uninstall");
 }
 
 TEST(InstallLayout, FolderChainProbeNamesAFileInsideTheFolder) {

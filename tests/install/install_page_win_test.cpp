@@ -32,65 +32,65 @@ protected:
     void SetUp() override {
         char temp[MAX_PATH];
         ::GetTempPathA(MAX_PATH, temp);
-        results_ = std::string(temp) + "install-page-results.txt";
-        ::DeleteFileA(results_.c_str());
-        run_ = std::make_unique<InstallerRun>(results_, InstallerRun::Options{});
-        ASSERT_TRUE(run_->ok());
-        page_ = WaitFolderPage(run_->pid(), kWindowWaitMs);
-        ASSERT_NE(page_, nullptr) << "no install-folder page";
+        m_results = std::string(temp) + "install-page-results.txt";
+        ::DeleteFileA(m_results.c_str());
+        m_run = std::make_unique<InstallerRun>(m_results, InstallerRun::Options{});
+        ASSERT_TRUE(m_run->ok());
+        m_page = WaitFolderPage(m_run->pid(), kWindowWaitMs);
+        ASSERT_NE(m_page, nullptr) << "no install-folder page";
     }
     void TearDown() override {
-        run_.reset();
-        ::DeleteFileA(results_.c_str());
+        m_run.reset();
+        ::DeleteFileA(m_results.c_str());
         ::DeleteFileA((DownloadsFolder() + "\\instalator.exe").c_str());
     }
 
-    std::string results_;
-    std::unique_ptr<InstallerRun> run_;
-    HWND page_ = nullptr;
+    std::string m_results;
+    std::unique_ptr<InstallerRun> m_run;
+    HWND m_page = nullptr;
 };
 
 }  // namespace
 
 TEST_F(InstallPage, OpensWithTheProgramFilesFolderAndTheOfferUnticked) {
-    EXPECT_EQ(driver::WindowTitle(page_), kPageTitle);
-    EXPECT_EQ(driver::ControlText(page_, IDC_BASE_FOLDER), ProgramFilesFolder());
-    EXPECT_EQ(driver::ControlText(page_, IDC_SUBFOLDER), "\\Tarmelo Zabaweko\\Bazaro");
-    EXPECT_EQ(driver::CheckState(page_, IDC_DESKTOP_SHORTCUT), BST_CHECKED);
-    EXPECT_EQ(driver::CheckState(page_, IDC_START_MENU), BST_CHECKED);
-    EXPECT_EQ(driver::CheckState(page_, IDC_START_PAGE), BST_UNCHECKED);
-    EXPECT_EQ(driver::ControlText(page_, IDC_BROWSE), "Przegladaj ...");
-    EXPECT_EQ(driver::ControlText(page_, IDOK), "Dalej >");
-    EXPECT_EQ(driver::ControlText(page_, IDCANCEL), "Anuluj");
+    EXPECT_EQ(driver::WindowTitle(m_page), kPageTitle);
+    EXPECT_EQ(driver::ControlText(m_page, IDC_BASE_FOLDER), ProgramFilesFolder());
+    EXPECT_EQ(driver::ControlText(m_page, IDC_SUBFOLDER), "\\Tarmelo Zabaweko\\Bazaro");
+    EXPECT_EQ(driver::CheckState(m_page, IDC_DESKTOP_SHORTCUT), BST_CHECKED);
+    EXPECT_EQ(driver::CheckState(m_page, IDC_START_MENU), BST_CHECKED);
+    EXPECT_EQ(driver::CheckState(m_page, IDC_START_PAGE), BST_UNCHECKED);
+    EXPECT_EQ(driver::ControlText(m_page, IDC_BROWSE), "Przegladaj ...");
+    EXPECT_EQ(driver::ControlText(m_page, IDOK), "Dalej >");
+    EXPECT_EQ(driver::ControlText(m_page, IDCANCEL), "Anuluj");
 
     // The edits: 145 and 95 pixels wide, 20 high less the 5 taken off at initialisation.
-    const RECT base = skin::ItemRect(page_, IDC_BASE_FOLDER);
-    const RECT sub = skin::ItemRect(page_, IDC_SUBFOLDER);
+    const RECT base = skin::ItemRect(m_page, IDC_BASE_FOLDER);
+    const RECT sub = skin::ItemRect(m_page, IDC_SUBFOLDER);
     EXPECT_EQ(base.right - base.left, 145);
     EXPECT_EQ(base.bottom - base.top, 15);
     EXPECT_EQ(sub.right - sub.left, 95);
     EXPECT_EQ(sub.bottom - sub.top, 15);
 
     // The offer's label: visible, right beside its box and on the same line.
-    HWND label = ::GetDlgItem(page_, IDC_START_PAGE_LABEL);
+    HWND label = ::GetDlgItem(m_page, IDC_START_PAGE_LABEL);
     ASSERT_NE(label, nullptr);
     EXPECT_TRUE(::IsWindowVisible(label));
-    EXPECT_EQ(driver::ControlText(page_, IDC_START_PAGE_LABEL), kStartPageLabel);
-    const RECT box = skin::ItemRect(page_, IDC_START_PAGE);
-    const RECT text = skin::ItemRect(page_, IDC_START_PAGE_LABEL);
+    EXPECT_EQ(driver::ControlText(m_page, IDC_START_PAGE_LABEL), kStartPageLabel);
+    const RECT box = skin::ItemRect(m_page, IDC_START_PAGE);
+    const RECT text = skin::ItemRect(m_page, IDC_START_PAGE_LABEL);
     EXPECT_GE(text.left, box.right);
     EXPECT_LE(text.left - box.right, 10);
     EXPECT_LE(text.top, box.bottom);
     EXPECT_GE(text.bottom, box.top);
 
     // Centred on the screen; the progress window waits off screen, disabled, as its owner.
-    const RECT window = WindowRect(page_);
+    const RECT window = WindowRect(m_page);
     const int screenWidth = ::GetSystemMetrics(SM_CXSCREEN), screenHeight = ::GetSystemMetrics(SM_CYSCREEN);
     EXPECT_NEAR((window.left + window.right) / 2.0, screenWidth / 2.0, 1.0);
     EXPECT_NEAR((window.top + window.bottom) / 2.0, screenHeight / 2.0, 1.0);
-    HWND progress = FindProgressWindow(run_->pid());
+    HWND progress = FindProgressWindow(m_run->pid());
     ASSERT_NE(progress, nullptr);
-    EXPECT_EQ(::GetWindow(page_, GW_OWNER), progress);
+    EXPECT_EQ(::GetWindow(m_page, GW_OWNER), progress);
     EXPECT_FALSE(::IsWindowEnabled(progress));
     EXPECT_LE(WindowRect(progress).right, 0) << "the progress window should lie off screen";
 }
@@ -98,17 +98,17 @@ TEST_F(InstallPage, OpensWithTheProgramFilesFolderAndTheOfferUnticked) {
 TEST_F(InstallPage, SkinnedLookOnTheArtwork) {
     // The first look, kept for the documentation: the whole window with the focus in the
     // base-folder field.
-    driver::CaptureClient(page_, 300);
-    EXPECT_TRUE(skin::GrabScreen(WindowRect(page_)).SaveBmp(driver::UnixToWinePath(SCREENSHOT_BMP)));
+    driver::CaptureClient(m_page, 300);
+    EXPECT_TRUE(skin::GrabScreen(WindowRect(m_page)).SaveBmp(driver::UnixToWinePath(SCREENSHOT_BMP)));
 
     // With the focus on a check box no field shows a selection and no button a focus ring.
-    ::PostMessageA(page_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(::GetDlgItem(page_, IDC_DESKTOP_SHORTCUT)), TRUE);
-    const driver::Image image = driver::CaptureClient(page_, 300);
+    ::PostMessageA(m_page, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(::GetDlgItem(m_page, IDC_DESKTOP_SHORTCUT)), TRUE);
+    const driver::Image image = driver::CaptureClient(m_page, 300);
     ASSERT_FALSE(image.empty());
 
     // Edits: dark fields with yellow text.
     for (int id : {IDC_BASE_FOLDER, IDC_SUBFOLDER}) {
-        RECT field = skin::ItemRect(page_, id);
+        RECT field = skin::ItemRect(m_page, id);
         ::InflateRect(&field, -2, -2);
         const int area = (field.right - field.left) * (field.bottom - field.top);
         const int face = skin::CountColor(image, field, skin::kFace);
@@ -118,14 +118,14 @@ TEST_F(InstallPage, SkinnedLookOnTheArtwork) {
     }
     // Buttons: the normal bevel on the dark face with a yellow caption.
     for (int id : {IDC_BROWSE, IDOK, IDCANCEL}) {
-        const RECT item = skin::ItemRect(page_, id);
+        const RECT item = skin::ItemRect(m_page, id);
         EXPECT_TRUE(skin::RingAt(image, item, 0, skin::kOuterBevel)) << id;
         EXPECT_TRUE(skin::RingAt(image, item, 1, skin::kInnerBevel)) << id;
         EXPECT_TRUE(skin::RingAt(image, item, 2, {skin::kFace, skin::kFace})) << id;
         EXPECT_GT(skin::CountColor(image, item, skin::kYellow), 20) << id;
     }
     // The label's text lies on the artwork: its colour shows, the system's dialog face does not.
-    const RECT label = skin::ItemRect(page_, IDC_START_PAGE_LABEL);
+    const RECT label = skin::ItemRect(m_page, IDC_START_PAGE_LABEL);
     EXPECT_GT(skin::CountColor(image, label, kLabelColor), 30);
     EXPECT_EQ(skin::CountColor(image, label, ::GetSysColor(COLOR_BTNFACE)), 0);
     EXPECT_EQ(skin::CountColor(image, label, ::GetSysColor(COLOR_3DFACE)), 0);
@@ -134,14 +134,14 @@ TEST_F(InstallPage, SkinnedLookOnTheArtwork) {
 // The label lies on the artwork with a transparent background. When it repaints on its own (a
 // window moved off it, a new text) it must show the artwork under it again, not text over text.
 TEST_F(InstallPage, LabelRepaintsOnItsOwnWithoutLeftovers) {
-    HWND label = ::GetDlgItem(page_, IDC_START_PAGE_LABEL);
-    const RECT area = skin::ItemRect(page_, IDC_START_PAGE_LABEL);
-    const int before = skin::CountColor(driver::CaptureClient(page_), area, kLabelColor);
+    HWND label = ::GetDlgItem(m_page, IDC_START_PAGE_LABEL);
+    const RECT area = skin::ItemRect(m_page, IDC_START_PAGE_LABEL);
+    const int before = skin::CountColor(driver::CaptureClient(m_page), area, kLabelColor);
     const std::string other = "Vortalo";
     ::SendMessageA(label, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(other.c_str()));
     ::Sleep(300);
-    const driver::Image alone = skin::GrabAsShown(page_);
-    const driver::Image whole = driver::CaptureClient(page_, 300);
+    const driver::Image alone = skin::GrabAsShown(m_page);
+    const driver::Image whole = driver::CaptureClient(m_page, 300);
     int differing = 0;
     for (int y = area.top; y < area.bottom; ++y)
         for (int x = area.left; x < area.right; ++x) differing += alone.Pixel(x, y) != whole.Pixel(x, y);
@@ -153,40 +153,40 @@ TEST_F(InstallPage, LabelRepaintsOnItsOwnWithoutLeftovers) {
 
 TEST_F(InstallPage, ButtonRingsFollowFocusAndPress) {
     // Focus moves as the Tab key would move it; the button is held down as a mouse press holds it.
-    ::PostMessageA(page_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(::GetDlgItem(page_, IDOK)), TRUE);
+    ::PostMessageA(m_page, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(::GetDlgItem(m_page, IDOK)), TRUE);
     ::Sleep(200);
-    const RECT ok = skin::ItemRect(page_, IDOK);
-    driver::Image image = driver::CaptureClient(page_);
+    const RECT ok = skin::ItemRect(m_page, IDOK);
+    driver::Image image = driver::CaptureClient(m_page);
     EXPECT_TRUE(skin::RingAt(image, ok, 0, skin::kOutline));
     EXPECT_TRUE(skin::RingAt(image, ok, 1, skin::kOuterBevel));
     EXPECT_TRUE(skin::RingAt(image, ok, 2, skin::kInnerBevel));
     EXPECT_TRUE(skin::RingAt(image, ok, 3, {skin::kFace, skin::kFace}));
     EXPECT_TRUE(skin::HasFocusOutline(image, ok, skin::kFace));
 
-    ::PostMessageA(::GetDlgItem(page_, IDOK), BM_SETSTATE, TRUE, 0);
+    ::PostMessageA(::GetDlgItem(m_page, IDOK), BM_SETSTATE, TRUE, 0);
     ::Sleep(200);
-    image = driver::CaptureClient(page_);
+    image = driver::CaptureClient(m_page);
     EXPECT_TRUE(skin::RingAt(image, ok, 0, skin::kOuterFlat));
     EXPECT_TRUE(skin::RingAt(image, ok, 1, skin::kInnerFlat));
     EXPECT_TRUE(skin::RingAt(image, ok, 2, {skin::kFace, skin::kFace}));
     EXPECT_TRUE(skin::HasFocusOutline(image, ok, skin::kFace));
-    ::PostMessageA(::GetDlgItem(page_, IDOK), BM_SETSTATE, FALSE, 0);
+    ::PostMessageA(::GetDlgItem(m_page, IDOK), BM_SETSTATE, FALSE, 0);
 
     // The browse button lost the focus: back to the plain bevel.
-    const RECT browse = skin::ItemRect(page_, IDC_BROWSE);
-    image = driver::CaptureClient(page_);
+    const RECT browse = skin::ItemRect(m_page, IDC_BROWSE);
+    image = driver::CaptureClient(m_page);
     EXPECT_TRUE(skin::RingAt(image, browse, 0, skin::kOuterBevel));
     EXPECT_FALSE(skin::HasFocusOutline(image, browse, skin::kFace));
 }
 
 TEST_F(InstallPage, LabelClickTogglesTheOffer) {
-    HWND label = ::GetDlgItem(page_, IDC_START_PAGE_LABEL);
-    ::PostMessageA(page_, WM_COMMAND, MAKEWPARAM(IDC_START_PAGE_LABEL, STN_CLICKED), reinterpret_cast<LPARAM>(label));
+    HWND label = ::GetDlgItem(m_page, IDC_START_PAGE_LABEL);
+    ::PostMessageA(m_page, WM_COMMAND, MAKEWPARAM(IDC_START_PAGE_LABEL, STN_CLICKED), reinterpret_cast<LPARAM>(label));
     ::Sleep(200);
-    EXPECT_EQ(driver::CheckState(page_, IDC_START_PAGE), BST_CHECKED);
-    ::PostMessageA(page_, WM_COMMAND, MAKEWPARAM(IDC_START_PAGE_LABEL, STN_CLICKED), reinterpret_cast<LPARAM>(label));
+    EXPECT_EQ(driver::CheckState(m_page, IDC_START_PAGE), BST_CHECKED);
+    ::PostMessageA(m_page, WM_COMMAND, MAKEWPARAM(IDC_START_PAGE_LABEL, STN_CLICKED), reinterpret_cast<LPARAM>(label));
     ::Sleep(200);
-    EXPECT_EQ(driver::CheckState(page_, IDC_START_PAGE), BST_UNCHECKED);
+    EXPECT_EQ(driver::CheckState(m_page, IDC_START_PAGE), BST_UNCHECKED);
 }
 
 namespace {
@@ -231,11 +231,11 @@ HWND ChildOfClass(HWND window, const char* className) { return ::FindWindowExA(w
 TEST_F(InstallPage, BrowseOpensOnTheCurrentFolderAndTakesOnlyFolders) {
     const std::string folder = "C:\\pick-first";
     ::CreateDirectoryA(folder.c_str(), nullptr);
-    ASSERT_TRUE(SetControlText(page_, IDC_BASE_FOLDER, folder));
+    ASSERT_TRUE(SetControlText(m_page, IDC_BASE_FOLDER, folder));
 
     // OK at once: the picker opened on the field's folder and gives it back.
-    ASSERT_TRUE(driver::ClickButton(page_, IDC_BROWSE));
-    HWND picker = WaitPicker(run_->pid(), 10000);
+    ASSERT_TRUE(driver::ClickButton(m_page, IDC_BROWSE));
+    HWND picker = WaitPicker(m_run->pid(), 10000);
     ASSERT_NE(picker, nullptr);
     const std::vector<std::string> texts = ChildTexts(picker);
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Wybierz miejsce gdzie zostanie potem utworzony folder aplikacji."),
@@ -243,35 +243,35 @@ TEST_F(InstallPage, BrowseOpensOnTheCurrentFolderAndTakesOnlyFolders) {
     EXPECT_NE(ChildOfClass(picker, "Edit"), nullptr) << "the picker has an edit box";
     ASSERT_TRUE(driver::ClickButton(picker, IDOK));
     ASSERT_TRUE(driver::WaitGone(picker, 5000));
-    EXPECT_EQ(driver::ControlText(page_, IDC_BASE_FOLDER), folder);
+    EXPECT_EQ(driver::ControlText(m_page, IDC_BASE_FOLDER), folder);
 
     // Cancelled: the field keeps its text.
-    ASSERT_TRUE(SetControlText(page_, IDC_BASE_FOLDER, "C:\\"));
-    ASSERT_TRUE(driver::ClickButton(page_, IDC_BROWSE));
-    picker = WaitPicker(run_->pid(), 10000);
+    ASSERT_TRUE(SetControlText(m_page, IDC_BASE_FOLDER, "C:\\"));
+    ASSERT_TRUE(driver::ClickButton(m_page, IDC_BROWSE));
+    picker = WaitPicker(m_run->pid(), 10000);
     ASSERT_NE(picker, nullptr);
     ASSERT_TRUE(driver::ClickButton(picker, IDCANCEL));
     ASSERT_TRUE(driver::WaitGone(picker, 5000));
-    EXPECT_EQ(driver::ControlText(page_, IDC_BASE_FOLDER), "C:\\");
+    EXPECT_EQ(driver::ControlText(m_page, IDC_BASE_FOLDER), "C:\\");
 
     // The recycle bin is no file-system folder: the user is told and gets the picker again.
     const std::string recycleBin = "::{645FF040-5081-101B-9F08-00AA002F954E}";
-    ASSERT_TRUE(SetControlText(page_, IDC_BASE_FOLDER, recycleBin));
-    ASSERT_TRUE(driver::ClickButton(page_, IDC_BROWSE));
-    picker = WaitPicker(run_->pid(), 10000);
+    ASSERT_TRUE(SetControlText(m_page, IDC_BASE_FOLDER, recycleBin));
+    ASSERT_TRUE(driver::ClickButton(m_page, IDC_BROWSE));
+    picker = WaitPicker(m_run->pid(), 10000);
     ASSERT_NE(picker, nullptr);
     ASSERT_TRUE(driver::ClickButton(picker, IDOK));
-    HWND box = WaitBox("instalator", run_->pid(), 5000);
+    HWND box = WaitBox("instalator", m_run->pid(), 5000);
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(driver::MessageBoxText(box), "Wybierz folder.");
     ASSERT_TRUE(driver::AnswerMessageBox(box, IDOK));
     ASSERT_TRUE(driver::WaitGone(picker, 5000));
-    picker = WaitPicker(run_->pid(), 10000);
+    picker = WaitPicker(m_run->pid(), 10000);
     ASSERT_NE(picker, nullptr) << "the picker comes back";
     ASSERT_TRUE(driver::ClickButton(picker, IDCANCEL));
     ASSERT_TRUE(driver::WaitGone(picker, 5000));
-    EXPECT_EQ(driver::ControlText(page_, IDC_BASE_FOLDER), recycleBin);
-    EXPECT_EQ(driver::ControlText(page_, IDC_SUBFOLDER), "\\Tarmelo Zabaweko\\Bazaro");
+    EXPECT_EQ(driver::ControlText(m_page, IDC_BASE_FOLDER), recycleBin);
+    EXPECT_EQ(driver::ControlText(m_page, IDC_SUBFOLDER), "\\Tarmelo Zabaweko\\Bazaro");
     RemoveAll(folder);
 }
 

@@ -70,18 +70,18 @@ std::string Describe(const Dacl& dacl) {
 class InstallRights : public ::testing::Test {
 protected:
     void SetUp() override {
-        base_ = "C:\\gry-" + std::to_string(::GetCurrentProcessId());
-        trace_ = base_ + "-trace.txt";
+        m_base = "C:\\gry-" + std::to_string(::GetCurrentProcessId());
+        m_trace = m_base + "-trace.txt";
         Clean();
     }
     void TearDown() override {
-        run_.reset();
+        m_run.reset();
         driver::KillAll("rudedav-e.exe");
         Clean();
     }
     void Clean() {
-        RemoveAll(base_);
-        RemoveAll(trace_);
+        RemoveAll(m_base);
+        RemoveAll(m_trace);
         RemoveAll(DesktopFolder() + "\\Tarmelo Zabaweko Bazaro.lnk");
         RemoveAll(ProgramsFolder() + "\\Tarmelo Zabaweko");
         RemoveAll(DownloadsFolder() + "\\instalator.exe");
@@ -90,30 +90,30 @@ protected:
     // Installs into the base folder through the page; true when the installer finished.
     bool InstallInto(const std::string& base) {
         InstallerRun::Options options;
-        options.traceFile = trace_;
-        run_ = std::make_unique<InstallerRun>(base_ + "-results.txt", options);
-        HWND page = run_->ok() ? WaitFolderPage(run_->pid(), kWindowWaitMs) : nullptr;
+        options.traceFile = m_trace;
+        m_run = std::make_unique<InstallerRun>(m_base + "-results.txt", options);
+        HWND page = m_run->ok() ? WaitFolderPage(m_run->pid(), kWindowWaitMs) : nullptr;
         if (!page || !SetControlText(page, IDC_BASE_FOLDER, base) || !driver::ClickButton(page, IDOK)) return false;
-        const bool ended = run_->process().WaitExit(20000).has_value();
-        RemoveAll(base_ + "-results.txt");
+        const bool ended = m_run->process().WaitExit(20000).has_value();
+        RemoveAll(m_base + "-results.txt");
         return ended;
     }
 
-    std::string base_;
-    std::string trace_;
-    std::unique_ptr<InstallerRun> run_;
+    std::string m_base;
+    std::string m_trace;
+    std::unique_ptr<InstallerRun> m_run;
 };
 
 }  // namespace
 
 TEST_F(InstallRights, NewProductFolderOutsideProgramFilesGetsAProtectedDacl) {
     // The base folder does not exist yet either: it is made, and keeps ordinary rights.
-    ASSERT_TRUE(InstallInto(base_));
-    const std::string product = base_ + "\\Tarmelo Zabaweko";
+    ASSERT_TRUE(InstallInto(m_base));
+    const std::string product = m_base + "\\Tarmelo Zabaweko";
     ASSERT_TRUE(IsFile(product + "\\Bazaro\\rudedav-e\\rudedav-e.exe"));
 
     // The program traces a failure to set the rights; Wine reports success for the call.
-    EXPECT_TRUE(ReadLines(trace_).empty());
+    EXPECT_TRUE(ReadLines(m_trace).empty());
     const Dacl dacl = ReadDacl(product);
     ASSERT_TRUE(dacl.read);
     if (UnderWine()) return;  // see the top of this file: the DACL read back is Wine's own
@@ -137,20 +137,20 @@ TEST_F(InstallRights, NewProductFolderOutsideProgramFilesGetsAProtectedDacl) {
         }
         EXPECT_TRUE(found) << want.trustee << " among " << Describe(dacl);
     }
-    EXPECT_FALSE(ReadDacl(base_).isProtected) << "the user's own base folder is left as it was";
+    EXPECT_FALSE(ReadDacl(m_base).isProtected) << "the user's own base folder is left as it was";
 }
 
 TEST_F(InstallRights, ExistingProductFolderKeepsItsRights) {
-    const std::string product = base_ + "\\Tarmelo Zabaweko";
-    ::CreateDirectoryA(base_.c_str(), nullptr);
+    const std::string product = m_base + "\\Tarmelo Zabaweko";
+    ::CreateDirectoryA(m_base.c_str(), nullptr);
     ASSERT_TRUE(::CreateDirectoryA(product.c_str(), nullptr));
     const Dacl before = ReadDacl(product);
 
-    ASSERT_TRUE(InstallInto(base_));
+    ASSERT_TRUE(InstallInto(m_base));
     ASSERT_TRUE(IsFile(product + "\\Bazaro\\rudedav-e\\rudedav-e.exe"));
     const Dacl after = ReadDacl(product);
     EXPECT_EQ(after.isProtected, before.isProtected);
     EXPECT_EQ(after.allowed.size(), before.allowed.size());
-    EXPECT_EQ(ReadLines(trace_),
+    EXPECT_EQ(ReadLines(m_trace),
               std::vector<std::string>{"product folder exists, its rights are left as they are: " + product});
 }

@@ -88,10 +88,10 @@ TEST(CreateFolderChainWith, BareNameTouchesNothing) {
 
 TEST(CreateFolderChainWith, RefusesPathsLongerThanAMaxPathBuffer) {
   const std::string folder = "C:\\a\\";
-  for (std::size_t length : {LONGEST_PATH, LONGEST_PATH + 1, std::size_t{400}}) {
+  for (std::size_t length : {kLongestPath, kLongestPath + 1, std::size_t{400}}) {
     FakeDisk disk({"C:"});
     const std::string path = folder + std::string(length - folder.size(), 'n');
-    const bool accepted = length <= LONGEST_PATH;
+    const bool accepted = length <= kLongestPath;
     EXPECT_EQ(CreateFolderChainWith(path, disk.ops()), accepted ? 4 : -1) << "length " << length;
     EXPECT_EQ(disk.created().size(), accepted ? 1u : 0u) << "length " << length;
   }

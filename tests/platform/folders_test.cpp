@@ -69,10 +69,10 @@ TEST(CreateFolderChain, PathsLongerThanAMaxPathBufferAreRefused) {
     const char* subfolder;
     std::size_t length;
   };
-  for (const Case& c : {Case{"fits", LONGEST_PATH}, Case{"too_long", LONGEST_PATH + 1}}) {
+  for (const Case& c : {Case{"fits", kLongestPath}, Case{"too_long", kLongestPath + 1}}) {
     const std::string folder = temp.path() + c.subfolder + "\\";
     const std::string path = folder + std::string(c.length - folder.size(), 'n');
-    const bool accepted = c.length <= LONGEST_PATH;
+    const bool accepted = c.length <= kLongestPath;
     EXPECT_EQ(CreateFolderChain(path), accepted ? static_cast<int>(folder.size()) - 1 : -1) << c.length;
     EXPECT_EQ(FolderExists(folder), accepted) << c.length;
   }

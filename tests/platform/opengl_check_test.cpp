@@ -94,8 +94,8 @@ TEST(CheckOpenGLSupport, WarnsOnlyAboutTheGenericFormat) {
     EXPECT_TRUE(result) << c.name;
     ASSERT_EQ(box.shown, c.warns) << c.name;
     if (!box.shown) continue;
-    EXPECT_EQ(box.caption, TEST_PROGRAM_NAME);
-    EXPECT_EQ(box.text, OPENGL_WARNING_TEXT);
+    EXPECT_EQ(box.caption, kTestProgramName);
+    EXPECT_EQ(box.text, kOpenglWarningText);
     EXPECT_FALSE(box.hasCancel) << "OK is the only button";
     EXPECT_FALSE(box.hasOwner);
     EXPECT_EQ(box.icon, LoadIconA(nullptr, IDI_EXCLAMATION));

@@ -44,7 +44,7 @@ TEST(OpenGLWarning, TextIsExact) {
                                "lub zmie\xF1 karte graficzn\xB9 na nowsz\xB9.\n"
                                "Je\x9Cli tego nie zrobisz gry mog\xB9 dzia\xB3" "a\xE6 wolno.\n" +
                                std::string(31, ' ') + "Zesp\xF3\xB3 Tarmelo";
-  EXPECT_EQ(std::string(OPENGL_WARNING_TEXT), expected);
+  EXPECT_EQ(std::string(kOpenglWarningText), expected);
 }
 
 }  // namespace

@@ -9,14 +9,14 @@
 
 namespace {
 
-TEST(GetApplicationName, IsTheExecutablesFileStem) { EXPECT_EQ(GetApplicationName(), TEST_PROGRAM_NAME); }
+TEST(GetApplicationName, IsTheExecutablesFileStem) { EXPECT_EQ(GetApplicationName(), kTestProgramName); }
 
 TEST(GetProgramFolder, ComesFromTheExecutableNotTheCurrentFolder) {
   TempFolder temp;
   const std::string launcherFolder = temp.path() + "rudedav-e";
   ASSERT_TRUE(CreateDirectoryA(launcherFolder.c_str(), nullptr));
   // A current folder that looks like an installation must not be taken for the program's own.
-  WriteBytes(launcherFolder + "\\" + TEST_PROGRAM_NAME + ".exe", "planted");
+  WriteBytes(launcherFolder + "\\" + kTestProgramName + ".exe", "planted");
   std::string first;
   for (const std::string& current : {launcherFolder, std::string("C:\\")}) {
     ASSERT_TRUE(SetCurrentDirectoryA(current.c_str())) << current;
@@ -25,7 +25,7 @@ TEST(GetProgramFolder, ComesFromTheExecutableNotTheCurrentFolder) {
     GetProgramPath(path);
     EXPECT_NE(path.rfind(launcherFolder, 0), 0u) << path;
     ASSERT_GT(path.size(), 4u);
-    EXPECT_EQ(path.substr(path.find_last_of('\\') + 1), std::string(TEST_PROGRAM_NAME) + ".exe");
+    EXPECT_EQ(path.substr(path.find_last_of('\\') + 1), std::string(kTestProgramName) + ".exe");
     // The executable itself: a program image, not the planted file.
     EXPECT_EQ(ReadBytes(path).substr(0, 2), "MZ") << path;
     if (first.empty()) first = path;

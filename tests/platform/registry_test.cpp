@@ -8,14 +8,14 @@ namespace {
 
 TEST(ReadRegistryText, ReadsTheProgramFilesFolder) {
   std::string folder;
-  ASSERT_TRUE(ReadRegistryText(HKEY_LOCAL_MACHINE, PROGRAM_FILES_KEY, PROGRAM_FILES_VALUE, folder));
+  ASSERT_TRUE(ReadRegistryText(HKEY_LOCAL_MACHINE, kProgramFilesKey, kProgramFilesValue, folder));
   EXPECT_EQ(folder, "C:\\Program Files");  // what a 32-bit Wine prefix holds
 }
 
 TEST(ReadRegistryText, MissingKeyOrValueLeavesTextUnchanged) {
   std::string out = "unchanged";
-  EXPECT_FALSE(ReadRegistryText(HKEY_LOCAL_MACHINE, "SOFTWARE\\No Such Key Here", PROGRAM_FILES_VALUE, out));
-  EXPECT_FALSE(ReadRegistryText(HKEY_LOCAL_MACHINE, PROGRAM_FILES_KEY, "NoSuchValue", out));
+  EXPECT_FALSE(ReadRegistryText(HKEY_LOCAL_MACHINE, "SOFTWARE\\No Such Key Here", kProgramFilesValue, out));
+  EXPECT_FALSE(ReadRegistryText(HKEY_LOCAL_MACHINE, kProgramFilesKey, "NoSuchValue", out));
   EXPECT_EQ(out, "unchanged");
 }
 

@@ -14,7 +14,7 @@ namespace {
 
 // LinkFlags of a .lnk file: a 32-bit word at offset 0x14 of its header; HasArguments tells
 // whether the link records an argument field at all.
-constexpr DWORD LINK_HAS_ARGUMENTS = 0x20;
+constexpr DWORD kLinkHasArguments = 0x20;
 
 DWORD LinkFlags(const std::string& linkPath) {
   const std::string bytes = ReadBytes(linkPath);
@@ -77,7 +77,7 @@ TEST_F(CreateShellLinkTest, RecordsTargetArgumentsDescriptionAndWorkingFolder) {
   EXPECT_EQ(link.arguments, "/uninstall");
   EXPECT_EQ(link.description, description);
   EXPECT_EQ(link.workingFolder, m_temp.path() + "rudedav-e");  // no final separator
-  EXPECT_TRUE(LinkFlags(linkPath) & LINK_HAS_ARGUMENTS);
+  EXPECT_TRUE(LinkFlags(linkPath) & kLinkHasArguments);
 }
 
 TEST_F(CreateShellLinkTest, WithoutArgumentsTheLinkRecordsNone) {
@@ -89,7 +89,7 @@ TEST_F(CreateShellLinkTest, WithoutArgumentsTheLinkRecordsNone) {
   EXPECT_EQ(link.target, launcher);
   EXPECT_EQ(link.arguments, "");
   EXPECT_EQ(link.description, launcher);
-  EXPECT_FALSE(LinkFlags(linkPath) & LINK_HAS_ARGUMENTS) << "an argument field was written";
+  EXPECT_FALSE(LinkFlags(linkPath) & kLinkHasArguments) << "an argument field was written";
 }
 
 TEST_F(CreateShellLinkTest, OverwritesAnExistingLink) {
@@ -104,7 +104,7 @@ TEST_F(CreateShellLinkTest, OverwritesAnExistingLink) {
   EXPECT_EQ(link.description, "new one");
   EXPECT_EQ(link.workingFolder, m_temp.path() + "new");
   EXPECT_EQ(link.arguments, "");
-  EXPECT_FALSE(LinkFlags(linkPath) & LINK_HAS_ARGUMENTS);
+  EXPECT_FALSE(LinkFlags(linkPath) & kLinkHasArguments);
 }
 
 TEST_F(CreateShellLinkTest, TargetWithoutSeparatorGetsEmptyWorkingFolder) {
@@ -125,9 +125,9 @@ TEST_F(CreateShellLinkTest, FailuresWriteNothing) {
   const std::string launcher = MakeLauncher("rudedav-e");
   EXPECT_TRUE(FAILED(CreateShellLink(launcher, m_temp.path() + "missing\\x.lnk", launcher, nullptr)));
 
-  const std::string longest = m_temp.path() + std::string(LONGEST_PATH - m_temp.path().size() - 4, 'n');
+  const std::string longest = m_temp.path() + std::string(kLongestPath - m_temp.path().size() - 4, 'n');
   EXPECT_EQ(CreateShellLink(launcher, longest + "n.lnk", launcher, nullptr), E_INVALIDARG);
-  const std::string longTarget = m_temp.path() + std::string(LONGEST_PATH + 1 - m_temp.path().size(), 't');
+  const std::string longTarget = m_temp.path() + std::string(kLongestPath + 1 - m_temp.path().size(), 't');
   EXPECT_EQ(CreateShellLink(longTarget, m_temp.path() + "t.lnk", "t", nullptr), E_INVALIDARG);
   EXPECT_EQ(CountEntries(m_temp.path()), 1) << "only the launcher's folder";
 

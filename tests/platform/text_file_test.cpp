@@ -91,7 +91,7 @@ TEST(WriteTextFile, FailsWhenTheFolderIsMissing) {
 
 TEST(TextFile, PathsLongerThanAMaxPathBufferAreRefused) {
   TempFolder temp;
-  const std::string longest = temp.path() + std::string(LONGEST_PATH - temp.path().size(), 'n');
+  const std::string longest = temp.path() + std::string(kLongestPath - temp.path().size(), 'n');
   std::string out;
   EXPECT_TRUE(WriteTextFile(longest, "66\n"));
   EXPECT_TRUE(ReadTextFile(longest, out, 5));

@@ -8,7 +8,7 @@
 #include "tests/support/test_files.h"
 
 // The name every test expects GetApplicationName to give: this test program's file stem.
-inline constexpr char TEST_PROGRAM_NAME[] = "platform_win_test";
+inline constexpr char kTestProgramName[] = "platform_win_test";
 
 // A fresh, empty folder under the temp folder, removed with its contents at the end of the
 // scope; the current folder is put back too if the test moved it.

@@ -45,10 +45,10 @@ TEST(GzipWriter, FixedHeaderTrailerAndBytesIndependentOfPieces) {
 }
 
 TEST(ManifestText, WritesLinesAndReadsThemBackAsTheClientDoes) {
-  const std::vector<PublishedLine> lines{{PublishedLine::Delete, "old.txt", 0},
-                                         {PublishedLine::File, "a.pack", 4294967295u},
-                                         {PublishedLine::Unpack, "a.pack", 0},
-                                         {PublishedLine::Include, "sub", 0}};
+  const std::vector<PublishedLine> lines{{PublishedLine::Kind::Delete, "old.txt", 0},
+                                         {PublishedLine::Kind::File, "a.pack", 4294967295u},
+                                         {PublishedLine::Kind::Unpack, "a.pack", 0},
+                                         {PublishedLine::Kind::Include, "sub", 0}};
   const std::string text = ManifestText("m.cfg", lines);
   EXPECT_EQ(text,
             "# m.cfg: written by publish; edits here are lost at the next publication\n"

@@ -189,7 +189,7 @@ TEST_F(SignedFixture, WithoutCommentsTheSignedManifestsAreTheUnsignedOnes) {
   options.packs = {"pack"};
   options.includes = {"sub"};
   Publish();
-  const std::map<std::string, std::string> unsigned_ = Snapshot();
+  const std::map<std::string, std::string> unsignedFiles = Snapshot();
   options.signKey = privateKey;
   Publish();
   for (const char* manifest : {"wejscie-g.cfg", "sub.cfg"}) {
@@ -199,11 +199,11 @@ TEST_F(SignedFixture, WithoutCommentsTheSignedManifestsAreTheUnsignedOnes) {
       const std::size_t comment = line.find(" # sha256=");
       stripped += line.substr(0, comment) + "\n";
     }
-    EXPECT_EQ(stripped, unsigned_.at(manifest)) << manifest;
+    EXPECT_EQ(stripped, unsignedFiles.at(manifest)) << manifest;
   }
   // The game files are served exactly as before.
-  EXPECT_EQ(Served("a.txt"), unsigned_.at("a.txt"));
-  EXPECT_EQ(Served("pack.pack"), unsigned_.at("pack.pack"));
+  EXPECT_EQ(Served("a.txt"), unsignedFiles.at("a.txt"));
+  EXPECT_EQ(Served("pack.pack"), unsignedFiles.at("pack.pack"));
 }
 
 TEST_F(SignedFixture, PublishingAgainKeepsTheSignatureAndAnUnsignedRunRemovesIt) {

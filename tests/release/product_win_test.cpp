@@ -304,7 +304,7 @@ class AppsEntry : public ::testing::Test {
 protected:
     void SetUp() override {
         CleanUp();
-        ::CreateDirectoryA(scratch_.c_str(), nullptr);
+        ::CreateDirectoryA(m_scratch.c_str(), nullptr);
     }
     void TearDown() override {
         for (const char* image : {"instalator.exe", "rudedav-e.exe", "tarmelodeinstaler.exe"}) driver::KillAll(image);
@@ -316,7 +316,7 @@ protected:
         for (const std::string& path :
              {ProgramFilesFolder() + "\\Tarmelo Zabaweko", PolishBase(), ProgramFilesFolder() + "\\tarmelodeinstaler.exe",
               ProgramFilesFolder() + "\\tarmelouninstall_aux.bat", ShellFolder(CSIDL_PROGRAMS) + "\\Tarmelo Zabaweko",
-              ShellFolder(CSIDL_DESKTOPDIRECTORY) + "\\Tarmelo Zabaweko Bazaro.lnk", Installer(), scratch_})
+              ShellFolder(CSIDL_DESKTOPDIRECTORY) + "\\Tarmelo Zabaweko Bazaro.lnk", Installer(), m_scratch})
             RemoveAll(path);
     }
 
@@ -354,7 +354,7 @@ protected:
         EXPECT_TRUE(WaitFor([] { return !ProcessRunning("rudedav-e.exe"); }, 15000)) << "the launcher still runs";
     }
 
-    const std::string scratch_ = [] {
+    const std::string m_scratch = [] {
         char temp[MAX_PATH];
         ::GetTempPathA(MAX_PATH, temp);
         return std::string(temp) + "apps-entry";
@@ -362,7 +362,7 @@ protected:
 };
 
 TEST_F(AppsEntry, InstallRegistersTheProductAndItsUninstallStringRemovesIt) {
-    ASSERT_FALSE(Listed(scratch_)) << "listed before the install";
+    ASSERT_FALSE(Listed(m_scratch)) << "listed before the install";
     ASSERT_NO_FATAL_FAILURE(Install(""));
 
     const std::string root = ProgramFilesFolder() + "\\Tarmelo Zabaweko\\Bazaro";
@@ -383,7 +383,7 @@ TEST_F(AppsEntry, InstallRegistersTheProductAndItsUninstallStringRemovesIt) {
     const auto link = LinkCommand(ShellFolder(CSIDL_PROGRAMS) + "\\Tarmelo Zabaweko\\Bazaro\\Uninstall.lnk");
     EXPECT_EQ(EntryText("UninstallString"), "\"" + link.first + "\" " + link.second);
 
-    EXPECT_TRUE(Listed(scratch_)) << "Wine's Apps & features does not list the product";
+    EXPECT_TRUE(Listed(m_scratch)) << "Wine's Apps & features does not list the product";
 
     // Run as a command line, as Apps & features runs it, from a folder that is not the launcher's:
     // Windows starts it from a folder of its own choosing.
@@ -417,7 +417,7 @@ TEST_F(AppsEntry, InstallRegistersTheProductAndItsUninstallStringRemovesIt) {
 
     EXPECT_FALSE(IsFolder(ProgramFilesFolder() + "\\Tarmelo Zabaweko"));
     EXPECT_FALSE(IsFolder(ShellFolder(CSIDL_PROGRAMS) + "\\Tarmelo Zabaweko"));
-    EXPECT_FALSE(Listed(scratch_)) << "still listed after the uninstall";
+    EXPECT_FALSE(Listed(m_scratch)) << "still listed after the uninstall";
 }
 
 // Polish letters in the paths reach the registry as code page 1250 through the ANSI calls and
@@ -435,7 +435,7 @@ TEST_F(AppsEntry, PolishFolderNamesAreStoredAsTheirCharacters) {
     EXPECT_EQ(std::wstring(location), L"C:\\Gry \u017c\u00f3\u0142te\\Tarmelo Zabaweko\\Bazaro");
     EXPECT_EQ(EntryText("UninstallString"),
               "\"" + PolishBase() + "\\Tarmelo Zabaweko\\Bazaro\\rudedav-e\\rudedav-e.exe\" /uninstall");
-    std::vector<std::string> listed = ListedPrograms(scratch_);
+    std::vector<std::string> listed = ListedPrograms(m_scratch);
     EXPECT_EQ(std::count(listed.begin(), listed.end(), kProductName), 1);
 }
 

@@ -16,7 +16,7 @@ constexpr BevelColors kBevel{SkinRgb(255, 187, 87), SkinRgb(250, 180, 80), SkinR
 
 class Raster {
 public:
-    Raster(int width, int height) : width_(width), height_(height), pixels_(width * height, kFace) {}
+    Raster(int width, int height) : m_width(width), m_height(height), m_pixels(width * height, kFace) {}
 
     // Horizontal and vertical lines only, as the frame draws them.
     void Draw(const BevelLine& line) {
@@ -25,15 +25,15 @@ public:
         const int dy = line.y2 > line.y1 ? 1 : (line.y2 < line.y1 ? -1 : 0);
         for (int x = line.x1, y = line.y1; x != line.x2 || y != line.y2; x += dx, y += dy) Set(x, y, line.color);
     }
-    SkinColor At(int x, int y) const { return pixels_[y * width_ + x]; }
+    SkinColor At(int x, int y) const { return m_pixels[y * m_width + x]; }
 
 private:
     void Set(int x, int y, SkinColor color) {
-        ASSERT_TRUE(x >= 0 && y >= 0 && x < width_ && y < height_) << "outside the item: " << x << "," << y;
-        pixels_[y * width_ + x] = color;
+        ASSERT_TRUE(x >= 0 && y >= 0 && x < m_width && y < m_height) << "outside the item: " << x << "," << y;
+        m_pixels[y * m_width + x] = color;
     }
-    int width_, height_;
-    std::vector<SkinColor> pixels_;
+    int m_width, m_height;
+    std::vector<SkinColor> m_pixels;
 };
 
 struct Ring {
@@ -73,15 +73,15 @@ TEST(FrameFlags, PressedWinsThenFocusOrDefaultThenRaised) {
         int flags;
     };
     const Case cases[] = {
-        {0, FRAME_RAISED},
-        {SKIN_STATE_DISABLED, FRAME_RAISED},
-        {SKIN_STATE_FOCUS, FRAME_OUTLINE | FRAME_RAISED},
-        {SKIN_STATE_DEFAULT, FRAME_OUTLINE | FRAME_RAISED},
-        {SKIN_STATE_FOCUS | SKIN_STATE_DEFAULT, 6},
-        {SKIN_STATE_SELECTED, FRAME_PRESSED},
-        {SKIN_STATE_SELECTED | SKIN_STATE_FOCUS, FRAME_PRESSED},
-        {SKIN_STATE_SELECTED | SKIN_STATE_DISABLED, FRAME_PRESSED},
-        {0x0040 | 0x0100 | 0x0200 | 0x0400, FRAME_RAISED},  // hot, accelerator and other bits
+        {0, kFrameRaised},
+        {kSkinStateDisabled, kFrameRaised},
+        {kSkinStateFocus, kFrameOutline | kFrameRaised},
+        {kSkinStateDefault, kFrameOutline | kFrameRaised},
+        {kSkinStateFocus | kSkinStateDefault, 6},
+        {kSkinStateSelected, kFramePressed},
+        {kSkinStateSelected | kSkinStateFocus, kFramePressed},
+        {kSkinStateSelected | kSkinStateDisabled, kFramePressed},
+        {0x0040 | 0x0100 | 0x0200 | 0x0400, kFrameRaised},  // hot, accelerator and other bits
     };
     for (const Case& c : cases) EXPECT_EQ(ChooseFrameFlags(c.state), c.flags) << "state " << c.state;
 }
@@ -98,12 +98,12 @@ TEST(FrameRings, EachStateGivesItsRingsAndLeavesTheFace) {
         std::vector<Ring> rings;  // from inset 0 inwards; the face shows inside them
     };
     const Case cases[] = {
-        {"normal", FRAME_RAISED, {outerBevel, innerBevel}},
-        {"focused", FRAME_OUTLINE | FRAME_RAISED, {outline, outerBevel, innerBevel}},
-        {"pressed", FRAME_PRESSED, {outerFlat, innerFlat}},
-        {"outline only", FRAME_OUTLINE, {outline}},
+        {"normal", kFrameRaised, {outerBevel, innerBevel}},
+        {"focused", kFrameOutline | kFrameRaised, {outline, outerBevel, innerBevel}},
+        {"pressed", kFramePressed, {outerFlat, innerFlat}},
+        {"outline only", kFrameOutline, {outline}},
         // A two-ring flag shrinks once, so the next flag starts on its second ring.
-        {"raised and pressed", FRAME_RAISED | FRAME_PRESSED, {outerBevel, outerFlat, innerFlat}},
+        {"raised and pressed", kFrameRaised | kFramePressed, {outerBevel, outerFlat, innerFlat}},
     };
     for (const auto& size : {std::pair<int, int>{84, 27}, {9, 9}, {12, 30}}) {
         for (const Case& c : cases) {
@@ -117,7 +117,7 @@ TEST(FrameRings, EachStateGivesItsRingsAndLeavesTheFace) {
 }
 
 TEST(FrameRings, LinesComeInTopLeftBottomRightOrderPerRing) {
-    const std::vector<BevelLine> lines = FrameLines({10, 20, 50, 40}, FRAME_OUTLINE | FRAME_RAISED, kBevel);
+    const std::vector<BevelLine> lines = FrameLines({10, 20, 50, 40}, kFrameOutline | kFrameRaised, kBevel);
     const std::vector<BevelLine> expected = {
         {10, 20, 50, 20, kBlack},
         {10, 20, 10, 40, kBlack},

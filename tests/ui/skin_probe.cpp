@@ -39,21 +39,21 @@ bool CSkinProbe::OnEraseBackground(HDC dc) {
 }
 
 ProbeSession::ProbeSession(std::function<void(CSkinProbe&)> prepare) {
-    thread_ = std::thread([this, prepare] {
-        if (prepare) prepare(probe_);
-        probe_.DoModal();
+    m_thread = std::thread([this, prepare] {
+        if (prepare) prepare(m_probe);
+        m_probe.DoModal();
     });
-    for (int i = 0; i < 250 && !(window_ = probe_.GetSafeHwnd()); ++i) ::Sleep(20);
+    for (int i = 0; i < 250 && !(m_window = m_probe.GetSafeHwnd()); ++i) ::Sleep(20);
     // Give the first paint time to finish.
-    for (int i = 0; i < 50 && window_ && !::IsWindowVisible(window_); ++i) ::Sleep(20);
+    for (int i = 0; i < 50 && m_window && !::IsWindowVisible(m_window); ++i) ::Sleep(20);
     ::Sleep(100);
 }
 
 ProbeSession::~ProbeSession() {
-    if (window_) ::SendMessageA(window_, kEnd, 0, 0);
-    if (thread_.joinable()) thread_.join();
+    if (m_window) ::SendMessageA(m_window, kEnd, 0, 0);
+    if (m_thread.joinable()) m_thread.join();
 }
 
 void ProbeSession::OnDialogThread(const std::function<void()>& action) const {
-    ::SendMessageA(window_, kRunAction, reinterpret_cast<WPARAM>(&action), 0);
+    ::SendMessageA(m_window, kRunAction, reinterpret_cast<WPARAM>(&action), 0);
 }

@@ -40,14 +40,14 @@ public:
     ProbeSession(const ProbeSession&) = delete;
     ProbeSession& operator=(const ProbeSession&) = delete;
 
-    HWND window() const { return window_; }
-    CSkinProbe& probe() { return probe_; }
+    HWND window() const { return m_window; }
+    CSkinProbe& probe() { return m_probe; }
     // Runs `action` on the dialog's thread and waits for it.
     void OnDialogThread(const std::function<void()>& action) const;
-    HWND Item(int id) const { return ::GetDlgItem(window_, id); }
+    HWND Item(int id) const { return ::GetDlgItem(m_window, id); }
 
 private:
-    CSkinProbe probe_;
-    std::thread thread_;
-    HWND window_ = nullptr;
+    CSkinProbe m_probe;
+    std::thread m_thread;
+    HWND m_window = nullptr;
 };

@@ -33,28 +33,28 @@ bool SameRect(const RECT& a, const RECT& b) { return ::EqualRect(&a, &b) != FALS
 class SkinnedButtonTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        session_ = std::make_unique<ProbeSession>();
-        ASSERT_NE(session_->window(), nullptr);
-        session_->OnDialogThread([this] {
-            CSkinProbe& probe = session_->probe();
+        m_session = std::make_unique<ProbeSession>();
+        ASSERT_NE(m_session->window(), nullptr);
+        m_session->OnDialogThread([this] {
+            CSkinProbe& probe = m_session->probe();
             for (CSkinnedButton* button : {&probe.m_button, &probe.m_other, &probe.m_tiny, &probe.m_wide})
                 button->SetColors(kYellow, kFace);
         });
     }
 
     void Focus(int id) const {
-        session_->OnDialogThread([this, id] { ::SetFocus(session_->Item(id)); });
+        m_session->OnDialogThread([this, id] { ::SetFocus(m_session->Item(id)); });
     }
     void Press(int id, bool pressed) const {
-        session_->OnDialogThread([this, id, pressed] { ::SendMessageA(session_->Item(id), BM_SETSTATE, pressed, 0); });
+        m_session->OnDialogThread([this, id, pressed] { ::SendMessageA(m_session->Item(id), BM_SETSTATE, pressed, 0); });
     }
     void SetCaption(int id, const std::string& text) const {
-        session_->OnDialogThread([this, id, text] { ::SetWindowTextA(session_->Item(id), text.c_str()); });
+        m_session->OnDialogThread([this, id, text] { ::SetWindowTextA(m_session->Item(id), text.c_str()); });
     }
-    driver::Image Picture() const { return driver::CaptureClient(session_->window()); }
-    RECT Rect(int id) const { return ItemRect(session_->window(), id); }
+    driver::Image Picture() const { return driver::CaptureClient(m_session->window()); }
+    RECT Rect(int id) const { return ItemRect(m_session->window(), id); }
 
-    std::unique_ptr<ProbeSession> session_;
+    std::unique_ptr<ProbeSession> m_session;
 };
 
 }  // namespace
@@ -133,7 +133,7 @@ TEST_F(SkinnedButtonTest, CaptionIsCutAt511Characters) {
 
 TEST_F(SkinnedButtonTest, DisabledButtonShowsSystemFaceAndEmbossedCaption) {
     Focus(IDC_PROBE_OTHER);
-    session_->OnDialogThread([this] { ::EnableWindow(session_->Item(IDC_PROBE_BUTTON), FALSE); });
+    m_session->OnDialogThread([this] { ::EnableWindow(m_session->Item(IDC_PROBE_BUTTON), FALSE); });
     const COLORREF systemFace = ::GetSysColor(COLOR_BTNFACE);
     const RECT item = Rect(IDC_PROBE_BUTTON);
     const driver::Image image = Picture();
@@ -162,7 +162,7 @@ TEST_F(SkinnedButtonTest, DisabledButtonShowsSystemFaceAndEmbossedCaption) {
 }
 
 TEST_F(SkinnedButtonTest, SetColorsPicksUpTheCurrentSystemFaceForDisabledButtons) {
-    session_->OnDialogThread([this] { ::EnableWindow(session_->Item(IDC_PROBE_BUTTON), FALSE); });
+    m_session->OnDialogThread([this] { ::EnableWindow(m_session->Item(IDC_PROBE_BUTTON), FALSE); });
     const RECT item = Rect(IDC_PROBE_BUTTON);
     const POINT inside{item.left + 2, item.top + 2};
 
@@ -173,9 +173,9 @@ TEST_F(SkinnedButtonTest, SetColorsPicksUpTheCurrentSystemFaceForDisabledButtons
     // Until SetColors the button keeps the face it read when it was built.
     const COLORREF stale = Picture().Pixel(inside.x, inside.y);
     // SetColors only invalidates; the button repaints in its next paint cycle.
-    session_->OnDialogThread([this] { session_->probe().m_button.SetColors(kYellow, kFace); });
+    m_session->OnDialogThread([this] { m_session->probe().m_button.SetColors(kYellow, kFace); });
     ::Sleep(300);
-    const COLORREF fresh = GrabAsShown(session_->window()).Pixel(inside.x, inside.y);
+    const COLORREF fresh = GrabAsShown(m_session->window()).Pixel(inside.x, inside.y);
     ::SetSysColors(1, &element, &original);
 
     EXPECT_EQ(Hex(stale), Hex(original));

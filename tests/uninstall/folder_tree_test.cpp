@@ -166,7 +166,7 @@ TEST(FolderTree, ExecutablesPassStopsAtTheFirstProgramThatStays) {
     LayOutProduct(disk);
     disk.Stubborn(kRoot + "Bazaro\\rudedav-e\\rudedav-e.exe", 1);
 
-    EXPECT_EQ(RemoveFolderTreeWith(kRoot, true, disk.ops()), PROGRAM_STILL_RUNNING);
+    EXPECT_EQ(RemoveFolderTreeWith(kRoot, true, disk.ops()), kProgramStillRunning);
     // The walk is abandoned at every level: neither the later folder nor the later file is seen.
     EXPECT_EQ(disk.log(), std::vector<std::string>{"delete " + kRoot + "Bazaro\\rudedav-e\\rudedav-e.exe"});
     EXPECT_TRUE(disk.Exists(kRoot + "Bazaro\\wejscie\\wejscie.exe"));

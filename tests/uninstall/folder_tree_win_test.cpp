@@ -37,7 +37,7 @@ TEST(FolderTreeOnDisk, ProgramThatCannotBeDeletedStopsTheExecutablesPass) {
     // Held the way a running image is: no sharing of deletion.
     driver::Handle held(::CreateFileA(program.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(held);
-    EXPECT_EQ(RemoveFolderTree(temp / "produkt\\", true), PROGRAM_STILL_RUNNING);
+    EXPECT_EQ(RemoveFolderTree(temp / "produkt\\", true), kProgramStillRunning);
     EXPECT_TRUE(Exists(program));
     held.reset();
     EXPECT_EQ(RemoveFolderTree(temp / "produkt\\", true), 1);

@@ -96,7 +96,7 @@ bool MakeJunction(const std::string& link, const std::string& target) {
 
 Places LookUpPlaces() {
     Places places;
-    ReadRegistryText(HKEY_LOCAL_MACHINE, PROGRAM_FILES_KEY, PROGRAM_FILES_VALUE, places.programFiles);
+    ReadRegistryText(HKEY_LOCAL_MACHINE, kProgramFilesKey, kProgramFilesValue, places.programFiles);
     places.desktop = SpecialFolder(CSIDL_DESKTOPDIRECTORY);
     places.programs = SpecialFolder(CSIDL_PROGRAMS);
     places.documents = SpecialFolder(CSIDL_PERSONAL);

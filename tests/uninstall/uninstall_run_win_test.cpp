@@ -106,11 +106,11 @@ void ExpectDepthFirst(const std::vector<std::string>& titles, const std::vector<
 class UninstallRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        places_ = LookUpPlaces();
-        ASSERT_FALSE(places_.programFiles.empty());
-        ASSERT_FALSE(places_.desktop.empty());
-        ASSERT_FALSE(places_.programs.empty());
-        ASSERT_FALSE(places_.documents.empty());
+        m_places = LookUpPlaces();
+        ASSERT_FALSE(m_places.programFiles.empty());
+        ASSERT_FALSE(m_places.desktop.empty());
+        ASSERT_FALSE(m_places.programs.empty());
+        ASSERT_FALSE(m_places.documents.empty());
         CleanUp();
         LayOut();
     }
@@ -120,33 +120,33 @@ protected:
         CleanUp();
     }
 
-    std::string Launcher() const { return places_.InstallRoot() + "\\rudedav-e\\rudedav-e.exe"; }
-    std::string Installed(const std::string& relative) const { return places_.InstallRoot() + "\\" + relative; }
+    std::string Launcher() const { return m_places.InstallRoot() + "\\rudedav-e\\rudedav-e.exe"; }
+    std::string Installed(const std::string& relative) const { return m_places.InstallRoot() + "\\" + relative; }
 
     // The installed product, its shortcuts and its history. Names are unique so that the order
     // of their titles can be checked.
     void LayOut() {
         ASSERT_TRUE(CopyProgram(UninstallerProgram(), Launcher()));
         ASSERT_TRUE(CopyProgram(SampleClientProgram(), Installed("wejscie\\wejscie.exe")));
-        WriteFile(Installed("rudedav-e\\rudedav-e.x"), temp_ / "instalator.exe\n");
+        WriteFile(Installed("rudedav-e\\rudedav-e.x"), m_temp / "instalator.exe\n");
         WriteFile(Installed("rudedav-e\\rudedav-e.ver"), "66\n");
         for (const char* file : {"wejscie-g.cfg", "wejscie-g.cfg.his", "gry\\plansza.dat", "gry\\dzwieki\\bum.wav",
                                  "gry\\dzwieki\\efekt.exe", ".profil"})
             WriteFile(Installed(file));
         for (const char* link : {"Tarmelo Zabaweko Bazaro.lnk", "Uninstall.lnk"})
-            WriteFile(places_.StartMenuFolder() + "\\Bazaro\\" + link);
+            WriteFile(m_places.StartMenuFolder() + "\\Bazaro\\" + link);
         for (const char* link : kDesktopLinks)
-            WriteFile(places_.desktop + "\\" + link);
-        for (const char* file : {"partia-1.his", "2024\\partia-2.his"}) WriteFile(places_.HistoryFolder() + "\\" + file);
+            WriteFile(m_places.desktop + "\\" + link);
+        for (const char* file : {"partia-1.his", "2024\\partia-2.his"}) WriteFile(m_places.HistoryFolder() + "\\" + file);
 
         // Beside every folder the job removes, something it must leave alone.
-        sentinels_ = {places_.programFiles + "\\Tarmelo Zabaweko Kasyno\\zostaje.txt",
-                      places_.programFiles + "\\zostaje-w-program-files.txt",
-                      places_.desktop + "\\Tarmelo Zabaweko Kasyno.lnk",
-                      places_.desktop + "\\notatki.txt",
-                      places_.programs + "\\Tarmelo Zabaweko Kasyno\\gra.lnk",
-                      places_.documents + "\\Tarmelo Historia stara\\wpis.txt"};
-        for (const std::string& sentinel : sentinels_) WriteFile(sentinel, sentinel);
+        m_sentinels = {m_places.programFiles + "\\Tarmelo Zabaweko Kasyno\\zostaje.txt",
+                      m_places.programFiles + "\\zostaje-w-program-files.txt",
+                      m_places.desktop + "\\Tarmelo Zabaweko Kasyno.lnk",
+                      m_places.desktop + "\\notatki.txt",
+                      m_places.programs + "\\Tarmelo Zabaweko Kasyno\\gra.lnk",
+                      m_places.documents + "\\Tarmelo Historia stara\\wpis.txt"};
+        for (const std::string& sentinel : m_sentinels) WriteFile(sentinel, sentinel);
     }
 
     // The laid-out entries below the product folder that the full pass announces: all but the
@@ -167,29 +167,29 @@ protected:
     }
 
     void CleanUp() {
-        for (const std::string& path : {places_.ProductFolder(), places_.StartMenuFolder(), places_.HistoryFolder(),
-                                        places_.UninstallerCopy(), places_.Batch()})
+        for (const std::string& path : {m_places.ProductFolder(), m_places.StartMenuFolder(), m_places.HistoryFolder(),
+                                        m_places.UninstallerCopy(), m_places.Batch()})
             RemoveAll(path);
         for (const char* link : kDesktopLinks)
-            RemoveAll(places_.desktop + "\\" + link);
+            RemoveAll(m_places.desktop + "\\" + link);
         for (const std::string& path :
-             {places_.programFiles + "\\Tarmelo Zabaweko Kasyno", places_.programFiles + "\\zostaje-w-program-files.txt",
-              places_.desktop + "\\Tarmelo Zabaweko Kasyno.lnk", places_.desktop + "\\notatki.txt",
-              places_.programs + "\\Tarmelo Zabaweko Kasyno", places_.documents + "\\Tarmelo Historia stara",
-              places_.programFiles + "\\cel-pelny", places_.desktop + "\\cel-pusty"})
+             {m_places.programFiles + "\\Tarmelo Zabaweko Kasyno", m_places.programFiles + "\\zostaje-w-program-files.txt",
+              m_places.desktop + "\\Tarmelo Zabaweko Kasyno.lnk", m_places.desktop + "\\notatki.txt",
+              m_places.programs + "\\Tarmelo Zabaweko Kasyno", m_places.documents + "\\Tarmelo Historia stara",
+              m_places.programFiles + "\\cel-pelny", m_places.desktop + "\\cel-pusty"})
             RemoveAll(path);
     }
 
     void ExpectSentinelsIntact() const {
-        for (const std::string& sentinel : sentinels_) EXPECT_EQ(ReadBytes(sentinel), sentinel) << sentinel;
+        for (const std::string& sentinel : m_sentinels) EXPECT_EQ(ReadBytes(sentinel), sentinel) << sentinel;
     }
 
     void ExpectProductGone() const {
-        EXPECT_FALSE(Exists(places_.ProductFolder()));
-        EXPECT_FALSE(Exists(places_.StartMenuFolder()));
-        EXPECT_FALSE(Exists(places_.HistoryFolder()));
+        EXPECT_FALSE(Exists(m_places.ProductFolder()));
+        EXPECT_FALSE(Exists(m_places.StartMenuFolder()));
+        EXPECT_FALSE(Exists(m_places.HistoryFolder()));
         for (const char* link : kDesktopLinks)
-            EXPECT_FALSE(Exists(places_.desktop + "\\" + link)) << link;
+            EXPECT_FALSE(Exists(m_places.desktop + "\\" + link)) << link;
     }
 
     // Starts the launcher with "/uninstall" from its own folder, as its Start-menu shortcut does;
@@ -197,8 +197,8 @@ protected:
     HWND StartUninstall() {
         driver::StartOptions options;
         options.commandLine = "\"" + Launcher() + "\" /uninstall";
-        options.workingFolder = places_.InstallRoot() + "\\rudedav-e";
-        options.environment = {{"STARTER_TEST_PIXEL_FLAGS", "0x25"}, {"STARTER_TRACE_FILE", trace_}};
+        options.workingFolder = m_places.InstallRoot() + "\\rudedav-e";
+        options.environment = {{"STARTER_TEST_PIXEL_FLAGS", "0x25"}, {"STARTER_TRACE_FILE", m_trace}};
         driver::Process first = driver::Process::Start(options);
         EXPECT_TRUE(first.ok()) << first.error();
         const auto code = first.WaitExit(10000);
@@ -210,8 +210,8 @@ protected:
             DWORD pid = 0;
             ::GetWindowThreadProcessId(question, &pid);
             EXPECT_NE(pid, first.pid());
-            job_.reset(::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
-            jobPid_ = pid;
+            m_job.reset(::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+            m_jobPid = pid;
         }
         return question;
     }
@@ -227,7 +227,7 @@ protected:
 
     // The next box of the job and its text; nullptr and "" after the time-out.
     HWND NextBox(std::string& text) {
-        HWND box = driver::WaitMessageBox(kCaption, kBoxWaitMs, jobPid_);
+        HWND box = driver::WaitMessageBox(kCaption, kBoxWaitMs, m_jobPid);
         text = box ? driver::MessageBoxText(box) : "";
         return box;
     }
@@ -262,24 +262,24 @@ protected:
     // batch also keeps its loop away from the copy the next case makes.
     void FinishJob(HWND success) {
         ASSERT_TRUE(driver::AnswerMessageBox(success, IDOK));
-        ASSERT_EQ(::WaitForSingleObject(job_.get(), 15000), WAIT_OBJECT_0);
+        ASSERT_EQ(::WaitForSingleObject(m_job.get(), 15000), WAIT_OBJECT_0);
         DWORD code = 1;
-        ::GetExitCodeProcess(job_.get(), &code);
+        ::GetExitCodeProcess(m_job.get(), &code);
         EXPECT_EQ(code, 0u);
         // The batch may have finished already; then it is simply not found.
-        for (const DWORD pid : ChildrenOf(jobPid_)) {
+        for (const DWORD pid : ChildrenOf(m_jobPid)) {
             // One that has ended already cannot be opened any more.
             driver::Handle child(::OpenProcess(SYNCHRONIZE, FALSE, pid));
             if (child) {
                 EXPECT_EQ(::WaitForSingleObject(child.get(), 20000), WAIT_OBJECT_0) << "batch still running";
             }
         }
-        EXPECT_FALSE(Exists(places_.UninstallerCopy()));
+        EXPECT_FALSE(Exists(m_places.UninstallerCopy()));
     }
 
     std::vector<std::string> Trace() const {
         std::vector<std::string> lines;
-        std::string text = ReadBytes(trace_);
+        std::string text = ReadBytes(m_trace);
         for (size_t start = 0; start < text.size();) {
             const size_t end = text.find('\n', start);
             lines.push_back(text.substr(start, end - start));
@@ -305,12 +305,12 @@ protected:
         return std::vector<std::string>(begin + 1, end);
     }
 
-    Places places_;
-    TempFolder temp_;
-    const std::string trace_ = temp_ / "trace.txt";
-    std::vector<std::string> sentinels_;
-    driver::Handle job_;
-    DWORD jobPid_ = 0;
+    Places m_places;
+    TempFolder m_temp;
+    const std::string m_trace = m_temp / "trace.txt";
+    std::vector<std::string> m_sentinels;
+    driver::Handle m_job;
+    DWORD m_jobPid = 0;
 };
 
 TEST_F(UninstallRun, TheCopyAsksAndNoRemovesNothing) {
@@ -319,22 +319,22 @@ TEST_F(UninstallRun, TheCopyAsksAndNoRemovesNothing) {
     EXPECT_EQ(driver::MessageBoxText(question), kQuestion);
     // The question comes from the copy in the Program Files folder, a byte-for-byte copy of
     // the launcher.
-    EXPECT_EQ(Lower(ImageOfWindow(question)), Lower(places_.UninstallerCopy()));
-    EXPECT_EQ(ReadBytes(places_.UninstallerCopy()), ReadBytes(Launcher()));
+    EXPECT_EQ(Lower(ImageOfWindow(question)), Lower(m_places.UninstallerCopy()));
+    EXPECT_EQ(ReadBytes(m_places.UninstallerCopy()), ReadBytes(Launcher()));
 
     ASSERT_TRUE(driver::AnswerMessageBox(question, IDNO));
-    ASSERT_EQ(::WaitForSingleObject(job_.get(), 10000), WAIT_OBJECT_0);
+    ASSERT_EQ(::WaitForSingleObject(m_job.get(), 10000), WAIT_OBJECT_0);
     DWORD code = 1;
-    ::GetExitCodeProcess(job_.get(), &code);
+    ::GetExitCodeProcess(m_job.get(), &code);
     EXPECT_EQ(code, 0u);
 
     EXPECT_TRUE(Trace().empty()) << "no step has started";
     for (const char* file : {"rudedav-e\\rudedav-e.exe", "rudedav-e\\rudedav-e.x", "wejscie\\wejscie.exe",
                              "gry\\dzwieki\\efekt.exe", ".profil"})
         EXPECT_TRUE(Exists(Installed(file))) << file;
-    EXPECT_TRUE(Exists(places_.StartMenuFolder() + "\\Bazaro\\Uninstall.lnk"));
-    EXPECT_TRUE(Exists(places_.desktop + "\\Tarmelo Zabaweko.lnk"));
-    EXPECT_TRUE(Exists(places_.HistoryFolder() + "\\2024\\partia-2.his"));
+    EXPECT_TRUE(Exists(m_places.StartMenuFolder() + "\\Bazaro\\Uninstall.lnk"));
+    EXPECT_TRUE(Exists(m_places.desktop + "\\Tarmelo Zabaweko.lnk"));
+    EXPECT_TRUE(Exists(m_places.HistoryFolder() + "\\2024\\partia-2.his"));
     ExpectSentinelsIntact();
 }
 
@@ -344,8 +344,8 @@ TEST_F(UninstallRun, YesRemovesTheProductInOrderAndTheBatchRemovesTheCopy) {
     HWND success = NextBox(text);
     ASSERT_NE(success, nullptr);
     EXPECT_EQ(text, kSuccess);
-    EXPECT_NE(driver::WaitWindow(kFinishing, 2000, jobPid_), nullptr) << "the window's title at the end";
-    EXPECT_FALSE(Exists(places_.Batch())) << "the batch is written only after OK";
+    EXPECT_NE(driver::WaitWindow(kFinishing, 2000, m_jobPid), nullptr) << "the window's title at the end";
+    EXPECT_FALSE(Exists(m_places.Batch())) << "the batch is written only after OK";
     ExpectProductGone();
     ExpectSentinelsIntact();
 
@@ -355,20 +355,20 @@ TEST_F(UninstallRun, YesRemovesTheProductInOrderAndTheBatchRemovesTheCopy) {
     EXPECT_EQ(trace.front(), kStarting);
     EXPECT_EQ(trace[1], kDesktopStep);
     EXPECT_EQ(trace.back(), kFinishing);
-    EXPECT_EQ(Between(kDesktopStep, kStartMenuStep), std::vector<std::string>{"LinkPath: " + places_.desktop + "\\"});
+    EXPECT_EQ(Between(kDesktopStep, kStartMenuStep), std::vector<std::string>{"LinkPath: " + m_places.desktop + "\\"});
     std::vector<std::string> startMenu = Between(kStartMenuStep, kProgramsStep);
     ASSERT_FALSE(startMenu.empty());
-    EXPECT_EQ(startMenu.back(), "LinkPath: " + places_.StartMenuFolder());
+    EXPECT_EQ(startMenu.back(), "LinkPath: " + m_places.StartMenuFolder());
     startMenu.pop_back();
     ExpectDepthFirst(startMenu, {"Bazaro", "Bazaro\\Tarmelo Zabaweko Bazaro.lnk", "Bazaro\\Uninstall.lnk"},
                      "Start menu");
     EXPECT_EQ(Between(kProgramsStep, kHistoryStep),
-              std::vector<std::string>{"basepath: " + places_.ProductFolder() + "\\"});
+              std::vector<std::string>{"basepath: " + m_places.ProductFolder() + "\\"});
     ExpectDepthFirst(Between(kHistoryStep, kDataStep), {"partia-1.his", "2024", "2024\\partia-2.his"}, "history");
     ExpectDepthFirst(Between(kDataStep, kFinishing), DataEntries(), "product folder");
 
     FinishJob(success);
-    EXPECT_FALSE(Exists(places_.Batch())) << "its last line deletes the batch itself";
+    EXPECT_FALSE(Exists(m_places.Batch())) << "its last line deletes the batch itself";
     ExpectSentinelsIntact();
 }
 
@@ -377,10 +377,10 @@ TEST_F(UninstallRun, RunningProgramHoldsTheJobUntilClosed) {
     driver::StartOptions options;
     options.commandLine = "\"" + Installed("wejscie\\wejscie.exe") + "\"";
     options.workingFolder = Installed("wejscie");
-    options.environment = {{"STARTER_CLIENT_RECORD_DIR", temp_ / ""}};
+    options.environment = {{"STARTER_CLIENT_RECORD_DIR", m_temp / ""}};
     driver::Process client = driver::Process::Start(options);
     ASSERT_TRUE(client.ok());
-    for (int i = 0; i < 250 && !Exists(temp_ / "wejscie-run.txt"); ++i) ::Sleep(20);
+    for (int i = 0; i < 250 && !Exists(m_temp / "wejscie-run.txt"); ++i) ::Sleep(20);
 
     ASSERT_NO_FATAL_FAILURE(Confirm());
     // Asked again after every OK for as long as the program runs.
@@ -409,7 +409,7 @@ TEST_F(UninstallRun, RunningProgramHoldsTheJobUntilClosed) {
     const std::vector<std::string> trace = Trace();
     EXPECT_EQ(Count(trace, kProgramsStep), 1u) << "no title between the attempts";
     EXPECT_EQ(Between(kProgramsStep, kHistoryStep),
-              std::vector<std::string>{"basepath: " + places_.ProductFolder() + "\\"});
+              std::vector<std::string>{"basepath: " + m_places.ProductFolder() + "\\"});
     const std::vector<std::string> data = Between(kDataStep, kFinishing);
     EXPECT_EQ(Count(data, Title("GAME.EXE")), 1u);
     EXPECT_EQ(Count(data, Title("a.exe.exe")), 1u);
@@ -422,11 +422,11 @@ TEST_F(UninstallRun, DotFoldersBlockTheirParentsUntilTheUserRemovesThem) {
     WriteFile(Installed("gry\\.keep\\inner.exe"));
     WriteFile(Installed("gry\\.ukryty"));
     // Directly in the product folder, it blocks the removal of that folder itself.
-    WriteFile(places_.ProductFolder() + "\\.pamiec\\stan.dat");
+    WriteFile(m_places.ProductFolder() + "\\.pamiec\\stan.dat");
     ASSERT_NO_FATAL_FAILURE(Confirm());
 
     const std::string parentBlocked = kFolderBlocked + Installed("gry") + kBlockedTail;
-    const std::string productBlocked = kFolderBlocked + places_.ProductFolder() + "\\" + kBlockedTail;
+    const std::string productBlocked = kFolderBlocked + m_places.ProductFolder() + "\\" + kBlockedTail;
     int askedParent = 0, askedProduct = 0;
     HWND success = AnswerBlockedUntilSuccess([&](const std::string& text) {
         if (text == parentBlocked) {
@@ -437,9 +437,9 @@ TEST_F(UninstallRun, DotFoldersBlockTheirParentsUntilTheUserRemovesThem) {
         }
         if (text == productBlocked) {
             EXPECT_EQ(askedParent, 2) << "the product folder comes last";
-            EXPECT_FALSE(Exists(places_.InstallRoot()));
+            EXPECT_FALSE(Exists(m_places.InstallRoot()));
             // The user gives up on finding the cause and deletes the whole folder himself.
-            if (++askedProduct == 2) RemoveAll(places_.ProductFolder());
+            if (++askedProduct == 2) RemoveAll(m_places.ProductFolder());
             return true;
         }
         return false;
@@ -467,7 +467,7 @@ TEST_F(UninstallRun, ReadOnlyEntriesGoWithoutAsking) {
         ASSERT_TRUE(::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY)) << path;
     ASSERT_NO_FATAL_FAILURE(Confirm());
     // The copy takes the launcher's attributes: the batch meets a read-only file.
-    const DWORD copy = ::GetFileAttributesA(places_.UninstallerCopy().c_str());
+    const DWORD copy = ::GetFileAttributesA(m_places.UninstallerCopy().c_str());
     ASSERT_NE(copy, INVALID_FILE_ATTRIBUTES);
     EXPECT_NE(copy & FILE_ATTRIBUTE_READONLY, 0u);
 
@@ -515,11 +515,11 @@ TEST_F(UninstallRun, LockedFilesAreRetriedAfterOkAndTheBatchIsExact) {
     ExpectProductGone();
 
     // Held open without delete sharing, the batch survives its own last line and can be read.
-    driver::Handle batch(::CreateFileA(places_.Batch().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    driver::Handle batch(::CreateFileA(m_places.Batch().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                        nullptr, CREATE_NEW, 0, nullptr));
     ASSERT_TRUE(batch);
     FinishJob(success);
-    const std::string p = places_.programFiles;
+    const std::string p = m_places.programFiles;
     const std::string expected = ":label1\r\n"
                                  "\tdel /f \"" + p + "\\tarmelodeinstaler.exe\"\r\n"
                                  "\tif exist \"" + p + "\\tarmelodeinstaler.exe\" goto label1\r\n"
@@ -535,7 +535,7 @@ TEST_F(UninstallRun, LockedFilesAreRetriedAfterOkAndTheBatchIsExact) {
 TEST_F(UninstallRun, FolderLinksUnderTheProductNeverReachTheirTargets) {
     // One link to a folder with a program and data, one to an empty folder: the kind Wine's
     // RemoveDirectoryA deletes as a whole when asked to remove the link.
-    const std::string fullTarget = places_.programFiles + "\\cel-pelny", emptyTarget = places_.desktop + "\\cel-pusty";
+    const std::string fullTarget = m_places.programFiles + "\\cel-pelny", emptyTarget = m_places.desktop + "\\cel-pusty";
     WriteFile(fullTarget + "\\straznik.exe", "straznik");
     WriteFile(fullTarget + "\\dane.txt", "dane");
     MakeFolder(emptyTarget);
@@ -571,14 +571,14 @@ TEST_F(UninstallRun, FolderLinksUnderTheProductNeverReachTheirTargets) {
 TEST_F(UninstallRun, HistoryAndStartMenuFoldersThatAreLinksGoAsLinks) {
     // The user may write to both places, so either may point anywhere, at files the elevated
     // uninstall must not touch.
-    const std::string historyTarget = places_.documents + "\\cel-historii", menuTarget = temp_ / "cel-menu";
-    RemoveAll(places_.HistoryFolder());
-    RemoveAll(places_.StartMenuFolder());
+    const std::string historyTarget = m_places.documents + "\\cel-historii", menuTarget = m_temp / "cel-menu";
+    RemoveAll(m_places.HistoryFolder());
+    RemoveAll(m_places.StartMenuFolder());
     WriteFile(historyTarget + "\\cenne.txt", "cenne");
     WriteFile(historyTarget + "\\gra.exe", "gra");
     WriteFile(menuTarget + "\\Bazaro\\Uninstall.lnk", "skrot");
-    ASSERT_TRUE(MakeFolderLink(places_.HistoryFolder(), historyTarget));
-    ASSERT_TRUE(MakeFolderLink(places_.StartMenuFolder(), menuTarget));
+    ASSERT_TRUE(MakeFolderLink(m_places.HistoryFolder(), historyTarget));
+    ASSERT_TRUE(MakeFolderLink(m_places.StartMenuFolder(), menuTarget));
     ASSERT_NO_FATAL_FAILURE(Confirm());
 
     // Nothing blocks: the link roots are tried once, as the folders would be.
@@ -588,13 +588,13 @@ TEST_F(UninstallRun, HistoryAndStartMenuFoldersThatAreLinksGoAsLinks) {
     EXPECT_EQ(ReadBytes(historyTarget + "\\gra.exe"), "gra");
     EXPECT_EQ(ReadBytes(menuTarget + "\\Bazaro\\Uninstall.lnk"), "skrot");
     // Wine cannot open a handle on a link itself, so there the links stay; elsewhere they go.
-    EXPECT_EQ(Exists(places_.HistoryFolder()), UnderWine());
-    EXPECT_EQ(Exists(places_.StartMenuFolder()), UnderWine());
-    EXPECT_FALSE(Exists(places_.ProductFolder()));
+    EXPECT_EQ(Exists(m_places.HistoryFolder()), UnderWine());
+    EXPECT_EQ(Exists(m_places.StartMenuFolder()), UnderWine());
+    EXPECT_FALSE(Exists(m_places.ProductFolder()));
     ExpectSentinelsIntact();
     FinishJob(success);
-    RemoveFolderLink(places_.HistoryFolder());
-    RemoveFolderLink(places_.StartMenuFolder());
+    RemoveFolderLink(m_places.HistoryFolder());
+    RemoveFolderLink(m_places.StartMenuFolder());
     RemoveAll(historyTarget);
 }
 

@@ -48,19 +48,19 @@ public:
 // One step of a body as the transport delivers it.
 struct ReadStep {
     FetchRead read;
-    std::size_t bytes;    // for kData: how many bytes of the body arrive
+    std::size_t bytes;    // for Data: how many bytes of the body arrive
     unsigned takesMs;     // the clock moves on by this much during the read
 };
 
 // One answer of a server. A request for a range (rangeFrom > 0) gets 206 and the rest of the
 // body, as nginx gives it, unless the answer ignores ranges or names another range.
 struct Answer {
-    FetchOpen open = FetchOpen::kOpened;
+    FetchOpen open = FetchOpen::Opened;
     unsigned status = 200;
     bool hasLength = true;
     std::string body;
     std::size_t cutAfter = std::string::npos;  // bytes of this answer before `cut`
-    FetchRead cut = FetchRead::kReset;
+    FetchRead cut = FetchRead::Reset;
     bool ranges = true;
     std::string contentRange;     // for a range: this instead of the right one
     std::vector<ReadStep> steps;  // as given, instead of 4000-byte reads and the end or the cut
@@ -81,12 +81,12 @@ Answer Status(unsigned status) {
 
 Answer Unreachable() {
     Answer answer;
-    answer.open = FetchOpen::kFailed;
+    answer.open = FetchOpen::Failed;
     return answer;
 }
 
-// The whole length announced, `sent` bytes of this answer delivered, then `how` (kReset, or
-// kEnd: a short body). A cut that would come after the last byte is a normal end.
+// The whole length announced, `sent` bytes of this answer delivered, then `how` (Reset, or
+// End: a short body). A cut that would come after the last byte is a normal end.
 Answer CutAfter(const std::string& body, std::size_t sent, FetchRead how, bool ranges = true) {
     Answer answer = Serve(body);
     answer.cutAfter = sent;
@@ -107,11 +107,11 @@ public:
         requests.push_back(request.url + " " + request.hostHeader +
                            (request.rangeFrom ? " from " + std::to_string(request.rangeFrom) : std::string()));
         connectTimeouts.push_back(request.connectTimeoutMs);
-        if (noSession) return FetchOpen::kNoSession;
+        if (noSession) return FetchOpen::NoSession;
         std::deque<Answer>& queue = m_script[request.url];
         m_current = queue.empty() ? Status(404) : queue.front();
         if (queue.size() > 1) queue.pop_front();
-        if (m_current.open != FetchOpen::kOpened) return m_current.open;
+        if (m_current.open != FetchOpen::Opened) return m_current.open;
         const std::size_t size = m_current.body.size();
         m_nOffset = 0;
         answer.status = m_current.status;
@@ -130,27 +130,27 @@ public:
             const std::size_t rest = size - m_nOffset;
             const std::size_t sent = std::min(rest, m_current.cutAfter);
             for (std::size_t at = 0; at < sent; at += 4000) {
-                m_current.steps.push_back({FetchRead::kData, std::min<std::size_t>(4000, sent - at), 1});
+                m_current.steps.push_back({FetchRead::Data, std::min<std::size_t>(4000, sent - at), 1});
             }
-            m_current.steps.push_back({sent == rest ? FetchRead::kEnd : m_current.cut, 0, 1});
+            m_current.steps.push_back({sent == rest ? FetchRead::End : m_current.cut, 0, 1});
         }
         bytesSent.push_back(0);
         m_bOpen = true;
         m_nStep = 0;
         m_nPartial = 0;
-        return FetchOpen::kOpened;
+        return FetchOpen::Opened;
     }
 
     FetchRead Read(char* buffer, std::size_t room, std::size_t& got) override {
         got = 0;
         EXPECT_TRUE(m_bOpen) << "a read without an open request";
         EXPECT_GE(room, 1u);
-        if (!m_bOpen) return FetchRead::kFailed;
+        if (!m_bOpen) return FetchRead::Failed;
         // After the last step the body stays at its end.
-        if (m_nStep >= m_current.steps.size()) return FetchRead::kEnd;
+        if (m_nStep >= m_current.steps.size()) return FetchRead::End;
         const ReadStep& step = m_current.steps[m_nStep];
         clock->now += step.takesMs;
-        if (step.read != FetchRead::kData) {
+        if (step.read != FetchRead::Data) {
             ++m_nStep;
             return step.read;
         }
@@ -164,7 +164,7 @@ public:
             ++m_nStep;
             m_nPartial = 0;
         }
-        return FetchRead::kData;
+        return FetchRead::Data;
     }
 
     void Close() override { m_bOpen = false; }
@@ -372,34 +372,34 @@ std::vector<Row> Rows() {
         {"secondary in use answers 404", "a.bin", true, 1, {}, kFetchFailed, {s + "a.bin host:mirror-b"},
          "previous", 1, {}},
         {"short body once: the rest after the pause", "a.bin", true, 0,
-         {{p + "a.bin", {CutAfter(body, 12000, FetchRead::kEnd), Serve(body)}}}, kFetchOk,
-         {p + "a.bin host:mirror-a", p + "a.bin host:mirror-a from 12000"}, body, 0, {FETCH_RESET_PAUSE_MS}},
+         {{p + "a.bin", {CutAfter(body, 12000, FetchRead::End), Serve(body)}}}, kFetchOk,
+         {p + "a.bin host:mirror-a", p + "a.bin host:mirror-a from 12000"}, body, 0, {kFetchResetPauseMs}},
         {"reset once: the rest after the pause", "a.bin", true, 0,
-         {{p + "a.bin", {CutAfter(body, 12000, FetchRead::kReset), Serve(body)}}}, kFetchOk,
-         {p + "a.bin host:mirror-a", p + "a.bin host:mirror-a from 12000"}, body, 0, {FETCH_RESET_PAUSE_MS}},
+         {{p + "a.bin", {CutAfter(body, 12000, FetchRead::Reset), Serve(body)}}}, kFetchOk,
+         {p + "a.bin host:mirror-a", p + "a.bin host:mirror-a from 12000"}, body, 0, {kFetchResetPauseMs}},
         {"reset before any byte: the whole fetch again, no range", "a.bin", true, 0,
-         {{p + "a.bin", {CutAfter(body, 0, FetchRead::kReset), Serve(body)}}}, kFetchOk,
-         {p + "a.bin host:mirror-a", p + "a.bin host:mirror-a"}, body, 0, {FETCH_RESET_PAUSE_MS}},
+         {{p + "a.bin", {CutAfter(body, 0, FetchRead::Reset), Serve(body)}}}, kFetchOk,
+         {p + "a.bin host:mirror-a", p + "a.bin host:mirror-a"}, body, 0, {kFetchResetPauseMs}},
         {"reset in the variant: the rest of the variant", "m.pack", true, 0,
-         {{p + "m.pack.comp", {CutAfter(variant, 4000, FetchRead::kReset), Serve(variant)}}}, kFetchOk,
+         {{p + "m.pack.comp", {CutAfter(variant, 4000, FetchRead::Reset), Serve(variant)}}}, kFetchOk,
          {p + "m.pack.comp host:mirror-a", p + "m.pack.comp host:mirror-a from 4000"}, variant, 0,
-         {FETCH_RESET_PAUSE_MS}},
+         {kFetchResetPauseMs}},
         {"reset on the secondary: the rest from the secondary", "a.bin", true, 1,
-         {{s + "a.bin", {CutAfter(body, 12000, FetchRead::kReset), Serve(body)}}}, kFetchOk,
-         {s + "a.bin host:mirror-b", s + "a.bin host:mirror-b from 12000"}, body, 1, {FETCH_RESET_PAUSE_MS}},
+         {{s + "a.bin", {CutAfter(body, 12000, FetchRead::Reset), Serve(body)}}}, kFetchOk,
+         {s + "a.bin host:mirror-b", s + "a.bin host:mirror-b from 12000"}, body, 1, {kFetchResetPauseMs}},
         {"a server that ignores ranges: the whole file again", "a.bin", true, 0,
-         {{p + "a.bin", {CutAfter(body, 12000, FetchRead::kReset, false), CutAfter(body, 30000, FetchRead::kReset, false)}}},
+         {{p + "a.bin", {CutAfter(body, 12000, FetchRead::Reset, false), CutAfter(body, 30000, FetchRead::Reset, false)}}},
          kFetchOk, {p + "a.bin host:mirror-a", p + "a.bin host:mirror-a from 12000"}, body, 0,
-         {FETCH_RESET_PAUSE_MS}},
+         {kFetchResetPauseMs}},
         {"a short body every time: the failure after the bounded restarts, no switch", "a.bin", true, 0,
-         {{p + "a.bin", {CutAfter(body, 12000, FetchRead::kEnd, false)}}}, kFetchFailed,
-         Repeated(p + "a.bin host:mirror-a", p + "a.bin host:mirror-a from 12000", 1 + FETCH_MAX_RESET_RESTARTS),
+         {{p + "a.bin", {CutAfter(body, 12000, FetchRead::End, false)}}}, kFetchFailed,
+         Repeated(p + "a.bin host:mirror-a", p + "a.bin host:mirror-a from 12000", 1 + kFetchMaxResetRestarts),
          "previous", 0,
-         std::vector<unsigned>(1 + FETCH_MAX_RESET_RESTARTS, FETCH_RESET_PAUSE_MS)},
+         std::vector<unsigned>(1 + kFetchMaxResetRestarts, kFetchResetPauseMs)},
         {"the resumed request is refused: the secondary for good", "a.bin", true, 0,
-         {{p + "a.bin", {CutAfter(body, 12000, FetchRead::kReset), Status(503)}}, {s + "a.bin", {Serve(other)}}},
+         {{p + "a.bin", {CutAfter(body, 12000, FetchRead::Reset), Status(503)}}, {s + "a.bin", {Serve(other)}}},
          kFetchOk, {p + "a.bin host:mirror-a", p + "a.bin host:mirror-a from 12000", s + "a.bin host:mirror-b"}, other,
-         1, {FETCH_RESET_PAUSE_MS}},
+         1, {kFetchResetPauseMs}},
         {"bad gzip: local-file failure, nothing left", "a.bin", true, 0,
          {{p + "a.bin", {Serve(std::string("\x1F\x8B", 2) + "not deflate at all")}}}, kFetchLocalFile,
          {p + "a.bin host:mirror-a"}, "previous", 0, {}},
@@ -411,9 +411,9 @@ std::vector<Row> Rows() {
     // A gzip body cut in two: the whole of it is inflated once it is complete.
     const std::string gzip = Gzip(Bytes(200000, 11));
     rows.push_back({"gzip body cut and resumed", "g.bin", true, 0,
-                    {{p + "g.bin", {CutAfter(gzip, gzip.size() / 2, FetchRead::kReset), Serve(gzip)}}}, kFetchOk,
+                    {{p + "g.bin", {CutAfter(gzip, gzip.size() / 2, FetchRead::Reset), Serve(gzip)}}}, kFetchOk,
                     {p + "g.bin host:mirror-a", p + "g.bin host:mirror-a from " + std::to_string(gzip.size() / 2)},
-                    Bytes(200000, 11), 0, {FETCH_RESET_PAUSE_MS}});
+                    Bytes(200000, 11), 0, {kFetchResetPauseMs}});
     // Without a length: a failed query, the fallback.
     Answer noLength = Serve(other);
     noLength.hasLength = false;
@@ -443,7 +443,7 @@ TEST_F(FetchEngineTest, DecisionTable) {
         EXPECT_THAT(LocalFiles(), ElementsAre(row.name));
         // The connect time-out: short while the secondary can take over.
         for (unsigned timeout : transport.connectTimeouts) {
-            EXPECT_EQ(timeout, row.withSecondary ? FETCH_CONNECT_TIMEOUT_MS : FETCH_CONNECT_TIMEOUT_ALONE_MS);
+            EXPECT_EQ(timeout, row.withSecondary ? kFetchConnectTimeoutMs : kFetchConnectTimeoutAloneMs);
         }
         // The finished file is reported once, and only on success.
         const bool reportedDone = !observer.shown.empty() && observer.shown.back().rfind("done ", 0) == 0;
@@ -454,14 +454,14 @@ TEST_F(FetchEngineTest, DecisionTable) {
 // ---- Reports -----------------------------------------------------------------------------------
 
 TEST_F(FetchEngineTest, ReportsStatusThenOneProgressPerChunkThenTheFile) {
-    const std::string body = Bytes(3 * FETCH_CHUNK_BYTES + 77, 4);
+    const std::string body = Bytes(3 * kFetchChunkBytes + 77, 4);
     transport.Script(kPrimary + std::string("sub/f.bin"), {Serve(body)});
     useSecondary = 1;  // the status names the primary URL all the same
     transport.Script(kSecondary + std::string("sub/f.bin"), {Serve(body)});
     EXPECT_EQ(Fetch("sub/f.bin", true, 7), kFetchOk);
     EXPECT_THAT(observer.shown, ElementsAre("status otwieranie http://p/g/sub/f.bin", "progress", "progress",
                                             "progress", "progress", "progress", "done f.bin 7"));
-    const std::vector<uint32_t> expected = {0, FETCH_CHUNK_BYTES, 2 * FETCH_CHUNK_BYTES, 3 * FETCH_CHUNK_BYTES,
+    const std::vector<uint32_t> expected = {0, kFetchChunkBytes, 2 * kFetchChunkBytes, 3 * kFetchChunkBytes,
                                             static_cast<uint32_t>(body.size())};
     ASSERT_EQ(observer.progress.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -504,11 +504,11 @@ TEST_F(FetchEngineTest, LocalFailuresEndTheFetchWithTheirCodes) {
 
 TEST_F(FetchEngineTest, ResetBeforeAnyByteEveryTimeGivesUpAfterTheBoundedRestarts) {
     const std::string body = Bytes(30000, 6);
-    transport.Script(kPrimary + std::string("a.bin"), {CutAfter(body, 0, FetchRead::kReset)});
+    transport.Script(kPrimary + std::string("a.bin"), {CutAfter(body, 0, FetchRead::Reset)});
     transport.Script(kSecondary + std::string("a.bin"), {Serve(body)});
     EXPECT_EQ(Fetch("a.bin"), kFetchFailed);
-    EXPECT_EQ(transport.requests.size(), static_cast<std::size_t>(1 + FETCH_MAX_RESET_RESTARTS));
-    EXPECT_EQ(clock.sleeps, std::vector<unsigned>(FETCH_MAX_RESET_RESTARTS, FETCH_RESET_PAUSE_MS));
+    EXPECT_EQ(transport.requests.size(), static_cast<std::size_t>(1 + kFetchMaxResetRestarts));
+    EXPECT_EQ(clock.sleeps, std::vector<unsigned>(kFetchMaxResetRestarts, kFetchResetPauseMs));
     EXPECT_EQ(useSecondary, 0);
     EXPECT_TRUE(files.files.empty());
 }
@@ -517,7 +517,7 @@ TEST_F(FetchEngineTest, ResumesAfterEveryCutAndReceivesTheFileOnce) {
     const std::string body = Bytes(1000000, 9);
     // Cut after every 90000 bytes, by resets and early ends in turn.
     transport.Script(kPrimary + std::string("big.bin"),
-                     {CutAfter(body, 90000, FetchRead::kReset), CutAfter(body, 90000, FetchRead::kEnd)});
+                     {CutAfter(body, 90000, FetchRead::Reset), CutAfter(body, 90000, FetchRead::End)});
     EXPECT_EQ(Fetch("big.bin"), kFetchOk);
     EXPECT_EQ(files.files[Local("big.bin")], body);
     // 12 answers, each asked for where the one before broke off.
@@ -530,7 +530,7 @@ TEST_F(FetchEngineTest, ResumesAfterEveryCutAndReceivesTheFileOnce) {
     for (std::size_t bytes : transport.bytesSent) sent += bytes;
     EXPECT_EQ(sent, body.size());
     // No restart counted against the bound: every one made progress.
-    EXPECT_EQ(clock.sleeps, std::vector<unsigned>(11, FETCH_RESET_PAUSE_MS));
+    EXPECT_EQ(clock.sleeps, std::vector<unsigned>(11, kFetchResetPauseMs));
     // The bar never goes back: each answer's first report continues from what is held.
     for (std::size_t i = 1; i < observer.progress.size(); ++i) {
         EXPECT_GE(observer.progress[i].done, observer.progress[i - 1].done) << i;
@@ -548,7 +548,7 @@ TEST_F(FetchEngineTest, AnotherRangeOrTotalIsNotAppended) {
         transport.clock = &clock;
         Answer wrong = Serve(body);
         wrong.contentRange = contentRange;
-        transport.Script(kPrimary + std::string("a.bin"), {CutAfter(body, 12000, FetchRead::kReset), wrong, Serve(body)});
+        transport.Script(kPrimary + std::string("a.bin"), {CutAfter(body, 12000, FetchRead::Reset), wrong, Serve(body)});
         EXPECT_EQ(Fetch("a.bin"), kFetchOk);
         EXPECT_EQ(files.files[Local("a.bin")], body);
         // The wrong answer is left unread; the file comes again from its start, without a range.
@@ -564,7 +564,7 @@ TEST_F(FetchEngineTest, AnotherRangeOrTotalIsNotAppended) {
 TEST_F(FetchEngineTest, FailedReadsAreRetriedWhileTheBodyMayPause) {
     const std::string body = Bytes(20000, 7);
     const unsigned step = 1000;  // each failed read takes this long
-    const unsigned failures = FETCH_MAX_PAUSE_MS / (step + FETCH_READ_RETRY_PAUSE_MS);
+    const unsigned failures = kFetchMaxPauseMs / (step + kFetchReadRetryPauseMs);
     const struct {
         const char* what;
         unsigned failedReads;
@@ -576,10 +576,10 @@ TEST_F(FetchEngineTest, FailedReadsAreRetriedWhileTheBodyMayPause) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Answer answer = Serve(body);
-        answer.steps = {{FetchRead::kData, 5000, 1}};
-        for (unsigned i = 0; i < c.failedReads; ++i) answer.steps.push_back({FetchRead::kFailed, 0, step});
-        answer.steps.push_back({FetchRead::kData, 15000, 1});
-        answer.steps.push_back({FetchRead::kEnd, 0, 1});
+        answer.steps = {{FetchRead::Data, 5000, 1}};
+        for (unsigned i = 0; i < c.failedReads; ++i) answer.steps.push_back({FetchRead::Failed, 0, step});
+        answer.steps.push_back({FetchRead::Data, 15000, 1});
+        answer.steps.push_back({FetchRead::End, 0, 1});
         transport.Script(kPrimary + std::string("a.bin"), {answer});
         EXPECT_EQ(Fetch("a.bin"), c.result);
         EXPECT_EQ(useSecondary, 0);
@@ -588,12 +588,12 @@ TEST_F(FetchEngineTest, FailedReadsAreRetriedWhileTheBodyMayPause) {
 
 TEST_F(FetchEngineTest, ATrickleFailsAfterOnePaceWindow) {
     Answer trickle = Serve(Bytes(4000, 8));
-    for (int i = 0; i < 4000; ++i) trickle.steps.push_back({FetchRead::kData, 1, 1000});
+    for (int i = 0; i < 4000; ++i) trickle.steps.push_back({FetchRead::Data, 1, 1000});
     transport.Script(kPrimary + std::string("a.bin"), {trickle});
     const uint32_t start = clock.now;
     EXPECT_EQ(Fetch("a.bin"), kFetchFailed);
-    EXPECT_GE(clock.now - start, FETCH_PACE_WINDOW_MS);
-    EXPECT_LE(clock.now - start, FETCH_PACE_WINDOW_MS + 2000);
+    EXPECT_GE(clock.now - start, kFetchPaceWindowMs);
+    EXPECT_LE(clock.now - start, kFetchPaceWindowMs + 2000);
     // Only the report of the answer: no chunk was complete.
     EXPECT_EQ(observer.progress.size(), 1u);
     EXPECT_EQ(useSecondary, 0);
@@ -721,7 +721,7 @@ TEST_F(SignedFetchTest, AVariantThatFailsItsCheckLeavesThePlainFileToMatch) {
 // server sends whole again (no ranges) is hashed anew from its start.
 TEST_F(SignedFetchTest, AResumedOrRestartedBodyIsHashedOnceInOrder) {
     const std::string body = Bytes(25000, 1);
-    transport.Script(kPrimary + std::string("a.bin"), {CutAfter(body, 12000, FetchRead::kReset), Serve(body)});
+    transport.Script(kPrimary + std::string("a.bin"), {CutAfter(body, 12000, FetchRead::Reset), Serve(body)});
     EXPECT_EQ(FetchSigned("a.bin", DigestOf(body)), kFetchOk);
     EXPECT_EQ(files.files[Local("a.bin")], body);
     EXPECT_EQ(hash.hashed, body.size());
@@ -729,7 +729,7 @@ TEST_F(SignedFetchTest, AResumedOrRestartedBodyIsHashedOnceInOrder) {
 
     hash.hashed = 0;
     hash.starts = 0;
-    transport.Script(kPrimary + std::string("b.bin"), {CutAfter(body, 12000, FetchRead::kReset, false), [&] {
+    transport.Script(kPrimary + std::string("b.bin"), {CutAfter(body, 12000, FetchRead::Reset, false), [&] {
                                                            Answer whole = Serve(body);
                                                            whole.ranges = false;
                                                            return whole;
@@ -741,7 +741,7 @@ TEST_F(SignedFetchTest, AResumedOrRestartedBodyIsHashedOnceInOrder) {
     // Resumed, but the rest is not the signed rest: refused.
     std::string tampered = body;
     tampered[20000] ^= 1;
-    transport.Script(kPrimary + std::string("c.bin"), {CutAfter(body, 12000, FetchRead::kReset), Serve(tampered)});
+    transport.Script(kPrimary + std::string("c.bin"), {CutAfter(body, 12000, FetchRead::Reset), Serve(tampered)});
     transport.Script(kSecondary + std::string("c.bin"), {Serve(tampered)});
     EXPECT_EQ(FetchSigned("c.bin", DigestOf(body)), kFetchFailed);
     EXPECT_EQ(files.files[Local("c.bin")], "previous");

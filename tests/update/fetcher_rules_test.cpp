@@ -69,16 +69,16 @@ TEST(FetcherRules, TransferPathsStayInTheTargetsFolder) {
 TEST(FetcherRules, RestartsWithoutProgressAreBounded) {
     // Cuts before any byte was kept: each one counts.
     FetchRetryBudget nothing;
-    for (int i = 0; i < FETCH_MAX_RESET_RESTARTS; ++i) EXPECT_TRUE(nothing.TakeRestart("u", 0)) << i;
+    for (int i = 0; i < kFetchMaxResetRestarts; ++i) EXPECT_TRUE(nothing.TakeRestart("u", 0)) << i;
     EXPECT_FALSE(nothing.TakeRestart("u", 0));
-    EXPECT_EQ(nothing.ResetRestartsUsed(), FETCH_MAX_RESET_RESTARTS);
+    EXPECT_EQ(nothing.ResetRestartsUsed(), kFetchMaxResetRestarts);
 
     // A cut further on than any before is free, however many there are; one that gets no
     // further counts.
     FetchRetryBudget onwards;
     for (unsigned long long held = 1; held <= 100; ++held) EXPECT_TRUE(onwards.TakeRestart("u", held * 8192));
     EXPECT_EQ(onwards.ResetRestartsUsed(), 0);
-    for (int i = 0; i < FETCH_MAX_RESET_RESTARTS; ++i) EXPECT_TRUE(onwards.TakeRestart("u", 8192)) << i;
+    for (int i = 0; i < kFetchMaxResetRestarts; ++i) EXPECT_TRUE(onwards.TakeRestart("u", 8192)) << i;
     EXPECT_FALSE(onwards.TakeRestart("u", 100 * 8192));
     EXPECT_TRUE(onwards.TakeRestart("u", 100 * 8192 + 1));
 
@@ -86,7 +86,7 @@ TEST(FetcherRules, RestartsWithoutProgressAreBounded) {
     FetchRetryBudget alternating;
     EXPECT_TRUE(alternating.TakeRestart("a.pack.comp", 5000));
     EXPECT_TRUE(alternating.TakeRestart("a.pack", 5000));
-    for (int i = 0; i < FETCH_MAX_RESET_RESTARTS; ++i) {
+    for (int i = 0; i < kFetchMaxResetRestarts; ++i) {
         EXPECT_TRUE(alternating.TakeRestart(i % 2 ? "a.pack" : "a.pack.comp", 5000)) << i;
     }
     EXPECT_FALSE(alternating.TakeRestart("a.pack", 5000));
@@ -113,25 +113,25 @@ TEST(FetcherRules, ABodyMayPauseOnceForUpToTheLimit) {
     for (const uint32_t start : {1000u, 0xFFFFFFFFu - 50000}) {  // the second across the wrap
         SCOPED_TRACE(start);
         // A healthy window, then silence: reads fail every receive time-out, and are retried
-        // until the silence has lasted FETCH_MAX_PAUSE_MS.
+        // until the silence has lasted kFetchMaxPauseMs.
         TransferPace held(start);
         uint32_t now = start;
         for (int i = 0; i < 31; ++i) ASSERT_TRUE(held.Received(now += 1000, 8192)) << i;
         const uint32_t last = now;
-        for (uint32_t silence = FETCH_RECEIVE_TIMEOUT_MS; silence < FETCH_MAX_PAUSE_MS; silence += FETCH_RECEIVE_TIMEOUT_MS) {
+        for (uint32_t silence = kFetchReceiveTimeoutMs; silence < kFetchMaxPauseMs; silence += kFetchReceiveTimeoutMs) {
             EXPECT_TRUE(held.MayWait(last + silence)) << silence;
         }
-        EXPECT_TRUE(held.MayWait(last + FETCH_MAX_PAUSE_MS - 1));
-        EXPECT_FALSE(held.MayWait(last + FETCH_MAX_PAUSE_MS));
+        EXPECT_TRUE(held.MayWait(last + kFetchMaxPauseMs - 1));
+        EXPECT_FALSE(held.MayWait(last + kFetchMaxPauseMs));
         // The last bytes after a pause of nearly the limit are taken, and a fresh window begins.
-        EXPECT_TRUE(held.Received(last + FETCH_MAX_PAUSE_MS - 1000, 65536));
-        EXPECT_TRUE(held.Received(last + FETCH_MAX_PAUSE_MS, 8192));
+        EXPECT_TRUE(held.Received(last + kFetchMaxPauseMs - 1000, 65536));
+        EXPECT_TRUE(held.Received(last + kFetchMaxPauseMs, 8192));
     }
 }
 
 TEST(FetcherRules, PausesAddUpUntilAWindowPassesInFull) {
     const uint32_t start = 5000;
-    const uint32_t half = FETCH_MAX_PAUSE_MS / 2 + 1000;
+    const uint32_t half = kFetchMaxPauseMs / 2 + 1000;
     // Two pauses of over half the limit with a little in between: the second may not end.
     TransferPace twice(start);
     EXPECT_TRUE(twice.Received(start + half, 100));
@@ -150,27 +150,27 @@ TEST(FetcherRules, PausesAddUpUntilAWindowPassesInFull) {
     TransferPace drip(start);
     now = start;
     int bytes = 0;
-    while (drip.Received(now += FETCH_RECEIVE_TIMEOUT_MS, 1)) ++bytes;
-    EXPECT_EQ(bytes, static_cast<int>(FETCH_MAX_PAUSE_MS / FETCH_RECEIVE_TIMEOUT_MS));
+    while (drip.Received(now += kFetchReceiveTimeoutMs, 1)) ++bytes;
+    EXPECT_EQ(bytes, static_cast<int>(kFetchMaxPauseMs / kFetchReceiveTimeoutMs));
 }
 
 TEST(FetcherRules, TheConnectTimeOutStartsWhenConnectingStarts) {
     for (const uint32_t start : {1000u, 0xFFFFFFFFu - 20000}) {  // the second across the wrap
         SCOPED_TRACE(start);
-        ConnectDeadline slowPreparation(start, FETCH_CONNECT_TIMEOUT_MS);
+        ConnectDeadline slowPreparation(start, kFetchConnectTimeoutMs);
         EXPECT_FALSE(slowPreparation.Connecting());
         // Proxy discovery for 8 s is no connect failure.
-        EXPECT_EQ(slowPreparation.RemainingMs(start + 8000), FETCH_PREPARE_LIMIT_MS - 8000);
+        EXPECT_EQ(slowPreparation.RemainingMs(start + 8000), kFetchPrepareLimitMs - 8000);
         slowPreparation.ConnectingAt(start + 8000);
         EXPECT_TRUE(slowPreparation.Connecting());
-        EXPECT_EQ(slowPreparation.RemainingMs(start + 8000), FETCH_CONNECT_TIMEOUT_MS);
+        EXPECT_EQ(slowPreparation.RemainingMs(start + 8000), kFetchConnectTimeoutMs);
         // Only the first report counts.
         slowPreparation.ConnectingAt(start + 12000);
-        EXPECT_EQ(slowPreparation.RemainingMs(start + 12000), FETCH_CONNECT_TIMEOUT_MS - 4000);
-        EXPECT_EQ(slowPreparation.RemainingMs(start + 8000 + FETCH_CONNECT_TIMEOUT_MS), 0u);
+        EXPECT_EQ(slowPreparation.RemainingMs(start + 12000), kFetchConnectTimeoutMs - 4000);
+        EXPECT_EQ(slowPreparation.RemainingMs(start + 8000 + kFetchConnectTimeoutMs), 0u);
         EXPECT_EQ(slowPreparation.RemainingMs(start + 60000), 0u);
         // Preparation that never ends has its own bound.
-        ConnectDeadline stuck(start, FETCH_CONNECT_TIMEOUT_ALONE_MS, 20000);
+        ConnectDeadline stuck(start, kFetchConnectTimeoutAloneMs, 20000);
         EXPECT_EQ(stuck.RemainingMs(start + 19999), 1u);
         EXPECT_EQ(stuck.RemainingMs(start + 20000), 0u);
     }
@@ -181,24 +181,24 @@ TEST(FetcherRules, TransferPaceNeedsTheMinimumInEveryWindow) {
         SCOPED_TRACE(start);
         // Slow but steady: 200 bytes a second passes window after window.
         TransferPace steady(start);
-        for (uint32_t second = 1; second <= 4 * FETCH_PACE_WINDOW_MS / 1000; ++second) {
+        for (uint32_t second = 1; second <= 4 * kFetchPaceWindowMs / 1000; ++second) {
             ASSERT_TRUE(steady.Received(start + second * 1000, 200)) << second;
         }
         // One byte a second fails when the first window is over, not before.
         TransferPace trickle(start);
         uint32_t second = 1;
-        for (; second * 1000 < FETCH_PACE_WINDOW_MS; ++second) ASSERT_TRUE(trickle.Received(start + second * 1000, 1));
+        for (; second * 1000 < kFetchPaceWindowMs; ++second) ASSERT_TRUE(trickle.Received(start + second * 1000, 1));
         EXPECT_FALSE(trickle.Received(start + second * 1000, 1));
         // Bytes every 10 s (shorter than the receive time-out: no pause) that bring the minimum
         // late in the window pass; the next window is measured on its own.
         TransferPace burst(start);
         EXPECT_TRUE(burst.Received(start + 10000, 100));
         EXPECT_TRUE(burst.Received(start + 20000, 100));
-        EXPECT_TRUE(burst.Received(start + FETCH_PACE_WINDOW_MS - 1, FETCH_MIN_PACE_BYTES - 201));
-        EXPECT_TRUE(burst.Received(start + FETCH_PACE_WINDOW_MS, 1));
-        EXPECT_TRUE(burst.Received(start + FETCH_PACE_WINDOW_MS + 10000, 5));
-        EXPECT_TRUE(burst.Received(start + FETCH_PACE_WINDOW_MS + 20000, 5));
-        EXPECT_FALSE(burst.Received(start + 2 * FETCH_PACE_WINDOW_MS, 5));
+        EXPECT_TRUE(burst.Received(start + kFetchPaceWindowMs - 1, kFetchMinPaceBytes - 201));
+        EXPECT_TRUE(burst.Received(start + kFetchPaceWindowMs, 1));
+        EXPECT_TRUE(burst.Received(start + kFetchPaceWindowMs + 10000, 5));
+        EXPECT_TRUE(burst.Received(start + kFetchPaceWindowMs + 20000, 5));
+        EXPECT_FALSE(burst.Received(start + 2 * kFetchPaceWindowMs, 5));
     }
 }
 

@@ -326,7 +326,7 @@ TEST_F(FetchFileTest, ShortBodyEveryTimeFailsAfterTheBoundedRestarts) {
         const std::vector<ServedRequest> served = server.Requests();
         // The first answer, the one restart that got further than nothing, and the restarts that
         // got no further.
-        ASSERT_EQ(served.size(), before + 2 + FETCH_MAX_RESET_RESTARTS);
+        ASSERT_EQ(served.size(), before + 2 + kFetchMaxResetRestarts);
         for (size_t i = before; i < served.size(); ++i) {
             EXPECT_EQ(served[i].bytes, 30000u);
             EXPECT_EQ(served[i].status, 200);
@@ -347,7 +347,7 @@ TEST_F(FetchFileTest, ResetOnceResumesWithTheRestAfterAPause) {
     ASSERT_TRUE(server.SetRule(R"({"path": "/g/r.bin", "mode": "reset", "after": 60000, "times": 1})"));
     const DWORD start = ::GetTickCount();
     EXPECT_EQ(Fetch("r.bin"), 0);
-    EXPECT_GE(Elapsed(start), FETCH_RESET_PAUSE_MS);
+    EXPECT_GE(Elapsed(start), kFetchResetPauseMs);
     EXPECT_TRUE(SameBytes(ReadBytes(Local("r.bin")), content));
     EXPECT_EQ(g_bUseSecondary, 0);
     EXPECT_THAT(Served(), ElementsAre("primary /g/r.bin 200", "primary /g/r.bin 206"));
@@ -474,7 +474,7 @@ TEST_F(FetchFileTest, ResetEveryTimeGivesUpAfterTheBoundedRestarts) {
     // The first attempt, the restart that got further than nothing, and each restart that got no
     // further, all on the same server.
     const std::vector<std::string> served = Served();
-    EXPECT_EQ(served.size(), static_cast<size_t>(2 + FETCH_MAX_RESET_RESTARTS));
+    EXPECT_EQ(served.size(), static_cast<size_t>(2 + kFetchMaxResetRestarts));
     for (const std::string& line : served) EXPECT_EQ(line, "primary /g/r.bin 200");
     EXPECT_EQ(g_bUseSecondary, 0);
     EXPECT_TRUE(SameBytes(ReadBytes(Local("r.bin")), "previous"));
@@ -613,7 +613,7 @@ TEST_F(FetchFileTest, ReportsStatusThenProgressPerChunkThenTheFinishedFile) {
     EXPECT_EQ(progress.front().progress.done, 0u);
     EXPECT_EQ(progress.back().progress.done, content.size());
     // At least one report per 10240-byte read.
-    EXPECT_GE(progress.size(), 1 + (content.size() + FETCH_CHUNK_BYTES - 1) / FETCH_CHUNK_BYTES);
+    EXPECT_GE(progress.size(), 1 + (content.size() + kFetchChunkBytes - 1) / kFetchChunkBytes);
     for (size_t i = 0; i < progress.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(progress[i].progress.total, content.size());
@@ -621,7 +621,7 @@ TEST_F(FetchFileTest, ReportsStatusThenProgressPerChunkThenTheFinishedFile) {
         EXPECT_EQ(progress[i].progress.tag, 7);
         if (i > 0) {
             EXPECT_GT(progress[i].progress.done, progress[i - 1].progress.done);
-            EXPECT_LE(progress[i].progress.done - progress[i - 1].progress.done, FETCH_CHUNK_BYTES);
+            EXPECT_LE(progress[i].progress.done - progress[i - 1].progress.done, kFetchChunkBytes);
         }
     }
 }

@@ -20,16 +20,16 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-constexpr char CHILD_REPLACER[] = "STATE_FILES_TEST_REPLACE_TARGET";
-constexpr std::size_t GENERATION_SIZE = 64 * 1024;
+constexpr char kChildReplacer[] = "STATE_FILES_TEST_REPLACE_TARGET";
+constexpr std::size_t kGenerationSize = 64 * 1024;
 
 // One generation of the replaced file: its number repeated to a fixed size, so a reader can tell
 // a whole generation from a torn or empty one.
 std::string Generation(unsigned number) {
     const std::string stamp = std::to_string(number) + ";";
     std::string content;
-    while (content.size() + stamp.size() <= GENERATION_SIZE) content += stamp;
-    content.resize(GENERATION_SIZE, '.');
+    while (content.size() + stamp.size() <= kGenerationSize) content += stamp;
+    content.resize(kGenerationSize, '.');
     return content;
 }
 
@@ -40,7 +40,7 @@ bool IsWholeGeneration(const std::string& content) {
 
 // The child replaces the target with a new generation, over and over, until it is killed.
 const bool g_replaceChild = [] {
-    const std::string target = Environment(CHILD_REPLACER);
+    const std::string target = Environment(kChildReplacer);
     if (target.empty()) return false;
     const std::string next = target + ".next";
     for (unsigned number = 1;; ++number) {
@@ -179,7 +179,7 @@ TEST(PutFileInPlace, AReaderAlwaysFindsTheOldOrTheNewFileAndAKillLeavesOne) {
     ScratchFolder scratch;
     const std::string target = scratch.path() + "x.cfg.his";
     WriteBytes(target, Generation(0));
-    driver::Process replacer = StartThisProgram({{CHILD_REPLACER, target}});
+    driver::Process replacer = StartThisProgram({{kChildReplacer, target}});
     ASSERT_TRUE(replacer.ok()) << replacer.error();
 
     // Watch until the replacer has gone through a good number of generations.

@@ -287,8 +287,8 @@ TEST_F(HostileServerTest, TrickleOfOneBytePerSecondEnds) {
     printf("[hostile] trickle -> %d in %lu ms, %u progress reports\n", result, static_cast<unsigned long>(took),
            static_cast<unsigned>(recorder.Reports(WM_STARTER_PROGRESS).size()));
     EXPECT_EQ(result, -3);
-    EXPECT_GE(took, FETCH_PACE_WINDOW_MS - 500);
-    EXPECT_LE(took, FETCH_PACE_WINDOW_MS + 10000);
+    EXPECT_GE(took, kFetchPaceWindowMs - 500);
+    EXPECT_LE(took, kFetchPaceWindowMs + 10000);
     // The report of the answer's length only: no chunk was complete.
     EXPECT_EQ(recorder.Reports(WM_STARTER_PROGRESS).size(), 1u);
     EXPECT_EQ(g_bUseSecondary, 0);
@@ -352,7 +352,7 @@ TEST_F(HostileServerTest, SilentAnswerFallsOverAfterTheReceiveTimeOut) {
     EXPECT_EQ(Fetch("silent.bin"), 0);
     const DWORD took = Elapsed(start);
     printf("[hostile] silent head -> in %lu ms\n", static_cast<unsigned long>(took));
-    EXPECT_GE(took, FETCH_RECEIVE_TIMEOUT_MS - 500);
+    EXPECT_GE(took, kFetchReceiveTimeoutMs - 500);
     EXPECT_LE(took, 30000u);
     EXPECT_EQ(g_bUseSecondary, 1);
     EXPECT_TRUE(SameBytes(ReadBytes(Local("silent.bin")), Bytes(30000, 2)));

@@ -119,7 +119,7 @@ TEST_P(ManifestScenarioWinTest, RealPassLeavesTheGameSetAsExpected) {
     update_test::ReportRecorder recorder;
     ASSERT_TRUE(recorder.Ready());
     const int result = UpdateGameSet(dest, servers.primaryBaseUrl, servers.secondaryBaseUrl, "top", 0,
-                                     scenario.threshold, scenario.extensions, GAME_SET_NAME);
+                                     scenario.threshold, scenario.extensions, kGameSetName);
     EXPECT_EQ(result, scenario.result);
 
     std::vector<std::string> fetched;

@@ -20,14 +20,14 @@ using namespace state_files_test;
 
 namespace {
 
-constexpr char CHILD_ARCHIVE[] = "STATE_FILES_TEST_UNPACK_ARCHIVE";
-constexpr char CHILD_FOLDER[] = "STATE_FILES_TEST_UNPACK_FOLDER";
+constexpr char kChildArchive[] = "STATE_FILES_TEST_UNPACK_ARCHIVE";
+constexpr char kChildFolder[] = "STATE_FILES_TEST_UNPACK_FOLDER";
 
 // The child's whole life: one UnpackArchive, its result as the exit code.
 const bool g_unpackChild = [] {
-    const std::string archive = Environment(CHILD_ARCHIVE);
+    const std::string archive = Environment(kChildArchive);
     if (archive.empty()) return false;
-    ExitProcess(static_cast<UINT>(UnpackArchive(Environment(CHILD_FOLDER), archive)));
+    ExitProcess(static_cast<UINT>(UnpackArchive(Environment(kChildFolder), archive)));
 }();
 
 // Every file below folder, by relative path with "\" separators, and every folder with a
@@ -167,7 +167,7 @@ TEST(UnpackArchive, AnArchiveThatCannotBeReadIsReportedAndEndsTheProcess) {
 
     for (const char* name : {"missing.pack", "empty.pack", "locked.pack"}) {
         const std::string archive = scratch.path() + name;
-        driver::Process child = StartThisProgram({{CHILD_ARCHIVE, archive}, {CHILD_FOLDER, target}});
+        driver::Process child = StartThisProgram({{kChildArchive, archive}, {kChildFolder, target}});
         ASSERT_TRUE(child.ok()) << child.error();
         const HWND box = driver::WaitMessageBox("update_win_test", 10000, child.pid());
         ASSERT_NE(box, nullptr) << name;

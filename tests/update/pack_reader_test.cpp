@@ -16,7 +16,7 @@ using Archive = state_files_test::PackBytes;
 
 namespace {
 
-constexpr std::size_t FOLDER_LENGTH = 40;
+constexpr std::size_t kFolderLength = 40;
 
 class MemoryInput : public PackInput {
 public:
@@ -48,7 +48,7 @@ public:
 
     bool Open(const std::string& name) override {
         EXPECT_FALSE(m_open) << "entry opened while another is open";
-        EXPECT_TRUE(IsSafeRelativeName(name, FOLDER_LENGTH, 1250)) << name;
+        EXPECT_TRUE(IsSafeRelativeName(name, kFolderLength, 1250)) << name;
         opened.push_back(name);
         m_current = {name, {}};
         m_open = std::find(refuseOpen.begin(), refuseOpen.end(), name) == refuseOpen.end();
@@ -56,7 +56,7 @@ public:
     }
     bool Write(const unsigned char* data, std::size_t size) override {
         EXPECT_TRUE(m_open);
-        EXPECT_LE(size, PACK_CHUNK_SIZE);
+        EXPECT_LE(size, kPackChunkSize);
         largestWrite = std::max(largestWrite, size);
         if (m_current.name == failWrite) return false;
         m_current.data.append(reinterpret_cast<const char*>(data), size);
@@ -92,7 +92,7 @@ using Events = std::vector<RecordingOutput::Event>;
 
 PackResult Read(const std::string& bytes, RecordingOutput& output) {
     MemoryInput input(bytes);
-    return ReadPackArchive(input, output, FOLDER_LENGTH, 1250);
+    return ReadPackArchive(input, output, kFolderLength, 1250);
 }
 
 TEST(ReadPackArchive, ReadsEntriesToTheEndOfTheArchive) {
@@ -165,19 +165,19 @@ TEST(ReadPackArchive, HugeClaimInATinyArchiveEndsAtOnceWithBoundedPieces) {
     const auto start = std::chrono::steady_clock::now();
     RecordingOutput output;
     MemoryInput input(bytes + "x");
-    EXPECT_EQ(ReadPackArchive(input, output, FOLDER_LENGTH, 1250), PackResult::CutShort);
+    EXPECT_EQ(ReadPackArchive(input, output, kFolderLength, 1250), PackResult::CutShort);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-    EXPECT_LE(input.largestRead, PACK_CHUNK_SIZE);
+    EXPECT_LE(input.largestRead, kPackChunkSize);
     EXPECT_EQ(output.discarded, std::vector<std::string>{"big"});
 }
 
 TEST(ReadPackArchive, WritesLargeEntriesInBoundedPieces) {
-    std::string data(3 * PACK_CHUNK_SIZE + 123, '\0');
+    std::string data(3 * kPackChunkSize + 123, '\0');
     for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 + i / 251);
     RecordingOutput output;
     EXPECT_EQ(Read(Archive().Entry("big.bin", data).Entry("next", "n").bytes(), output), PackResult::Complete);
     EXPECT_EQ(output.committed, (Events{{"big.bin", data}, {"next", "n"}}));
-    EXPECT_EQ(output.largestWrite, PACK_CHUNK_SIZE);
+    EXPECT_EQ(output.largestWrite, kPackChunkSize);
 }
 
 TEST(ReadPackArchive, ReadsPastRefusedNamesAndUnopenableFiles) {
@@ -185,7 +185,7 @@ TEST(ReadPackArchive, ReadsPastRefusedNamesAndUnopenableFiles) {
     Archive archive;
     for (const char* name : {"../x", "C:\\x", "a:b", "NUL", "con.txt", "\\\\srv\\abs", "//abs", "...", "a/../../x", ""})
         archive.Entry(name, payload);
-    archive.Entry(std::string(260 - FOLDER_LENGTH, 'n'), payload);  // too long with the folder
+    archive.Entry(std::string(260 - kFolderLength, 'n'), payload);  // too long with the folder
     archive.Entry(std::string("\0x", 2), payload);                  // empty once cut at the zero
     archive.Entry("locked.bin", payload).Entry("ok.bin", "fine");
     RecordingOutput output;
@@ -233,7 +233,7 @@ Expectation ReadByTheBook(const std::string& bytes) {
         for (int i = 3; i >= 0; --i) dataLength = dataLength << 8 | static_cast<unsigned char>(bytes[at + i]);
         at += 4;
         if (bytes.size() - at < dataLength) return {PackResult::CutShort, expected.committed};
-        if (IsSafeRelativeName(name, FOLDER_LENGTH, 1250)) expected.committed.push_back({name, bytes.substr(at, dataLength)});
+        if (IsSafeRelativeName(name, kFolderLength, 1250)) expected.committed.push_back({name, bytes.substr(at, dataLength)});
         at += dataLength;
     }
     return expected;

@@ -68,16 +68,16 @@ TEST(Publication, DigestCommentNormalisesAwayLikeAnyComment) {
     digest.size = 1234;
     digest.sha256.fill(0xAB);
     for (const std::string bare : {"file: 7 data/a.dat", "include common: maps", "file: 4294967295 x/y z.pack"}) {
-        std::string signed_ = bare + " # " + DigestCommentText(digest);
+        std::string signedLine = bare + " # " + DigestCommentText(digest);
         std::string plain = bare;
-        PrepareManifestLine(signed_);
+        PrepareManifestLine(signedLine);
         PrepareManifestLine(plain);
-        EXPECT_EQ(signed_, plain);
-        EXPECT_EQ(signed_, bare);
+        EXPECT_EQ(signedLine, plain);
+        EXPECT_EQ(signedLine, bare);
         std::string history = bare + "   # " + DigestCommentText(digest) + "\r";
         NormaliseManifestLine(history);
         EXPECT_EQ(history, bare);
-        EXPECT_EQ(ParseManifestLine(signed_).directive, ParseManifestLine(bare).directive);
+        EXPECT_EQ(ParseManifestLine(signedLine).directive, ParseManifestLine(bare).directive);
     }
 }
 

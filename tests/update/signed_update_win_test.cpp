@@ -116,8 +116,8 @@ public:
                                {"STARTER_TEST_PIXEL_FLAGS", "0x24"},
                                {"STARTER_TEST_PRIMARY_URL", m_server.BaseUrl("primary")},
                                {"STARTER_TEST_SECONDARY_URL", m_server.BaseUrl("secondary")},
-                               {SAMPLE_CLIENT_RECORD_DIR_VARIABLE, m_scratch.Path()},
-                               {SAMPLE_CLIENT_EXIT_AFTER_VARIABLE, "500"}};
+                               {kSampleClientRecordDirVariable, m_scratch.Path()},
+                               {kSampleClientExitAfterVariable, "500"}};
         if (!key.empty()) options.environment.push_back({"STARTER_TEST_UPDATE_PUBLIC_KEY", key});
         driver::Process program = driver::Process::Start(options);
         EXPECT_TRUE(program.ok()) << program.error();

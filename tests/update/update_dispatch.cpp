@@ -66,9 +66,9 @@ void RunJobDispatch(CProgressDlg&) {
     }
     if (const char* mirror = std::getenv("STARTER_TEST_SECONDARY_URL")) GetUpdateServers().secondaryBaseUrl = mirror;
     if (const char* key = std::getenv("STARTER_TEST_UPDATE_PUBLIC_KEY")) UpdatePublicKey() = key;
-    g_strStarterName = GAME_SET_NAME;
-    const bool started = StartUpdate(CLIENT_NAME, "-g", 0, 0, "lang_pl");
+    g_strStarterName = kGameSetName;
+    const bool started = StartUpdate(kClientName, "-g", 0, 0, "lang_pl");
     RecordResult(started ? "started" : "not started");
     // One run per process: a second request is refused and starts nothing.
-    RecordResult(StartUpdate(CLIENT_NAME, "-g", 0, 0, "lang_pl") ? "second started" : "second refused");
+    RecordResult(StartUpdate(kClientName, "-g", 0, 0, "lang_pl") ? "second started" : "second refused");
 }

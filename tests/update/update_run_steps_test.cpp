@@ -43,9 +43,9 @@ const std::string kFailed = "Nie nawi\xB9zano po\xB3\xB9" "czenia z serwerem.";
 const std::string kFinished = "Aktualizacja plik\xF3w zako\xF1" "czona";
 
 TEST(UpdateRun, StatusTextsAreTheCodePage1250Bytes) {
-    EXPECT_EQ(UPDATE_STATUS_STARTING, kStarting);
-    EXPECT_EQ(UPDATE_STATUS_FAILED, kFailed);
-    EXPECT_EQ(UPDATE_STATUS_FINISHED, kFinished);
+    EXPECT_EQ(kUpdateStatusStarting, kStarting);
+    EXPECT_EQ(kUpdateStatusFailed, kFailed);
+    EXPECT_EQ(kUpdateStatusFinished, kFinished);
 }
 
 TEST(UpdateRun, SuccessReportsFinishedThenAsksForTheLaunch) {

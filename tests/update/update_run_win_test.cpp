@@ -174,8 +174,8 @@ protected:
         options.workingFolder = m_root + "\\rudedav-e";
         options.environment = {{"STARTER_TEST_RESULTS", m_results},
                                {"STARTER_TEST_PIXEL_FLAGS", "0x24"},
-                               {SAMPLE_CLIENT_RECORD_DIR_VARIABLE, m_scratch.Path()},
-                               {SAMPLE_CLIENT_EXIT_AFTER_VARIABLE, "1500"}};
+                               {kSampleClientRecordDirVariable, m_scratch.Path()},
+                               {kSampleClientExitAfterVariable, "1500"}};
         if (!mirror.empty()) options.environment.push_back({"STARTER_TEST_PRIMARY_URL", mirror});
         return driver::Process::Start(options);
     }
@@ -223,7 +223,7 @@ TEST_F(UpdateRunTest, UpdatesTheGameSetThenLaunchesTheClientWithItsArguments) {
 
     // The window closes itself after the launch, which ends the program.
     ASSERT_TRUE(program.WaitExit(60000).has_value()) << ReadBytes(m_results);
-    const std::string record = m_scratch / SAMPLE_CLIENT_RECORD_FILE;
+    const std::string record = m_scratch / kSampleClientRecordFile;
     for (DWORD start = ::GetTickCount(); ReadBytes(record).empty() && ::GetTickCount() - start < 15000;) ::Sleep(50);
 
     const std::vector<std::string> results = Results();
@@ -244,7 +244,7 @@ TEST_F(UpdateRunTest, UpdatesTheGameSetThenLaunchesTheClientWithItsArguments) {
     // The client ran from its folder with the client argument string.
     const std::vector<std::string> run = test_files::ReadLines(record);
     ASSERT_EQ(run.size(), 3u) << ReadBytes(record);
-    EXPECT_EQ(run[1], std::string("args=") + CLIENT_ARGUMENTS);
+    EXPECT_EQ(run[1], std::string("args=") + kClientArguments);
     EXPECT_EQ(Normalised(run[2].substr(4)), Normalised(m_root + "\\wejscie"));
 
     // The game set as the manifests left it.
@@ -283,7 +283,7 @@ TEST_F(UpdateRunTest, UnreachableMirrorsEndWithTheFailureTextAndNoLaunch) {
         if (!StartsWith(line, "status otwieranie ")) own.push_back(line);
     EXPECT_EQ(own, (std::vector<std::string>{"started", "second refused", "status " + kStarting, "error 1 -1",
                                              "status " + kFailed}));
-    EXPECT_TRUE(ReadBytes(m_scratch / SAMPLE_CLIENT_RECORD_FILE).empty());
+    EXPECT_TRUE(ReadBytes(m_scratch / kSampleClientRecordFile).empty());
     EXPECT_EQ(::GetFileAttributesA((m_root + "\\wejscie-g.cfg.new").c_str()), INVALID_FILE_ATTRIBUTES);
     program.Kill();
 }

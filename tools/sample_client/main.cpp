@@ -14,7 +14,7 @@
 namespace {
 
 const COLORREF kBackground =
-    RGB(SAMPLE_CLIENT_BACKGROUND_RED, SAMPLE_CLIENT_BACKGROUND_GREEN, SAMPLE_CLIENT_BACKGROUND_BLUE);
+    RGB(kSampleClientBackgroundRed, kSampleClientBackgroundGreen, kSampleClientBackgroundBlue);
 const UINT_PTR kExitTimer = 1;
 
 HBRUSH g_background = nullptr;
@@ -50,9 +50,9 @@ std::string EnvironmentValue(const char* name) {
 // Written completely before the window appears, so whoever waits for the window can read it.
 bool WriteRecord(const std::string& commandLine, const std::string& arguments,
                  const std::string& folder) {
-  std::string path = EnvironmentValue(SAMPLE_CLIENT_RECORD_DIR_VARIABLE);
+  std::string path = EnvironmentValue(kSampleClientRecordDirVariable);
   if (!path.empty() && path.back() != '\\' && path.back() != '/') path += '\\';
-  path += SAMPLE_CLIENT_RECORD_FILE;
+  path += kSampleClientRecordFile;
 
   FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return false;
@@ -91,7 +91,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
   // Created and taken at once: the starter's probe of the name then finds it in use, and any
   // wait on it from another process times out for as long as this client runs. A second copy
   // cannot take it but still runs, so a launch while one copy is open stays observable.
-  HANDLE guard = CreateSemaphoreA(nullptr, 1, 1, CLIENT_GUARD_NAME);
+  HANDLE guard = CreateSemaphoreA(nullptr, 1, 1, kClientGuardName);
   if (guard != nullptr) WaitForSingleObject(guard, 0);
 
   const std::string commandLine = GetCommandLineA();
@@ -108,7 +108,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
   windowClass.lpszClassName = "TarmeloSampleClient";
   RegisterClassA(&windowClass);
 
-  HWND window = CreateWindowExA(0, windowClass.lpszClassName, SAMPLE_CLIENT_TITLE,
+  HWND window = CreateWindowExA(0, windowClass.lpszClassName, kSampleClientTitle,
                                 WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
                                 CW_USEDEFAULT, CW_USEDEFAULT, 520, 220, nullptr, nullptr,
                                 instance, nullptr);
@@ -120,12 +120,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
                            arguments + "\r\nFolder: " + folder;
   CreateWindowExA(0, "STATIC", text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 16,
                   16, client.right - 32, client.bottom - 32, window,
-                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(SAMPLE_CLIENT_TEXT_ID)), instance,
+                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(kSampleClientTextId)), instance,
                   nullptr);
-  SendDlgItemMessageA(window, SAMPLE_CLIENT_TEXT_ID, WM_SETFONT,
+  SendDlgItemMessageA(window, kSampleClientTextId, WM_SETFONT,
                       reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
 
-  const std::string exitAfter = EnvironmentValue(SAMPLE_CLIENT_EXIT_AFTER_VARIABLE);
+  const std::string exitAfter = EnvironmentValue(kSampleClientExitAfterVariable);
   if (!exitAfter.empty()) {
     SetTimer(window, kExitTimer, static_cast<UINT>(std::strtoul(exitAfter.c_str(), nullptr, 10)),
              nullptr);
