@@ -17,7 +17,6 @@
 #include "tests/driver/driver.h"
 #include "tests/update/manifest_scenarios.h"
 #include "tests/update/support/test_server.h"
-#include "tests/update/support/test_server.h"
 #include "tools/sample_client/sample_client.h"
 
 using update_test::ConnectLoopback;
