@@ -1,5 +1,4 @@
 #include <windows.h>
-#include <io.h>
 #include <shlwapi.h>
 
 #include <cstdio>
@@ -66,18 +65,13 @@ public:
         return true;
     }
     bool WriteSmallFile(const std::string& path, const std::string& bytes) override {
-        const std::string temp = path + ".tmp";
-        UniqueFile file(std::fopen(temp.c_str(), "wb"));
-        if (!file) return false;
-        // On the disk before it takes the name, as the history is.
-        bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size() &&
-                       std::fflush(file.get()) == 0 && _commit(_fileno(file.get())) == 0;
-        written = std::fclose(file.release()) == 0 && written;
-        if (!written || !::PutFileInPlace(temp, path)) {
-            ::DeleteFileA(temp.c_str());
-            return false;
-        }
-        return true;
+        const DurableWrite result = WriteFileDurably(path, [&bytes](std::FILE* file) {
+            return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+        });
+        // The pass stops on a state it could not write, leaving no temporary file in the game folder.
+        if (result == DurableWrite::kNotWritten || result == DurableWrite::kNotInPlace)
+            ::DeleteFileA((path + ".tmp").c_str());
+        return result == DurableWrite::kWritten;
     }
 };
 

@@ -21,11 +21,10 @@ enum HistoryWriteResult : int {
     kHistoryNotCreated = -3,  // the temporary file could not be created
 };
 
-// Rewrites the history hisPath: every entry followed by a line break goes in text mode to
-// hisPath + ".tmp", which is flushed to the disk and then put in place with PutFileInPlace
-// (update/file_replace_win.h). kHistoryNotWritten leaves the temporary file as far as it was
-// written. kHistoryWritten also when the history cannot be replaced (read-only, or held open
-// without delete sharing): the temporary file then stays beside it, the previous history stays in
-// force and the files of this pass are fetched again next time. Built for Windows only
-// (history_win.cpp).
+// Rewrites the history hisPath: every entry followed by CR LF goes to hisPath + ".tmp", which is
+// flushed to the disk and then put in place (WriteFileDurably, update/file_replace_win.h).
+// kHistoryNotWritten leaves the temporary file as far as it was written. kHistoryWritten also when
+// the history cannot be replaced (read-only, or held open without delete sharing): the temporary
+// file then stays beside it, the previous history stays in force and the files of this pass are
+// fetched again next time. Built for Windows only (history_win.cpp).
 HistoryWriteResult WriteHistory(const std::string& hisPath, const std::vector<std::string>& entries);

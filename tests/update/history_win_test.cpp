@@ -1,5 +1,5 @@
-// The history rewrite and PutFileInPlace on real files under Windows rules: text mode, sharing and
-// locks, and a replacement that is never seen half done.
+// The history rewrite, WriteFileDurably and PutFileInPlace on real files under Windows rules: text
+// mode, sharing and locks, and a replacement that is never seen half done.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -131,6 +131,50 @@ TEST(WriteHistory, AHistoryThatCannotBeReplacedIsNoFailure) {
     EXPECT_EQ(WriteHistory(his, {"file: 1 old.bin", "file: 2 new.bin"}), 0);
     EXPECT_EQ(ReadBytes(his), old);
     EXPECT_EQ(ReadBytes(his + ".tmp"), "file: 1 old.bin\r\nfile: 2 new.bin\r\n");
+}
+
+// Every way the write can end, each on a target with old content: only a complete write may
+// change it, and the temporary file is left as far as it got for the caller to judge.
+TEST(WriteFileDurably, ChangesTheTargetOnlyWhenEveryStepSucceeded) {
+    const std::string fresh = "1\n";  // binary: no CR put before the line feed
+    struct Case {
+        const char* what;
+        const char* written;  // what write() puts in before it answers
+        bool writeSucceeds;
+        DurableWrite expected;
+        const char* temporary;  // the temporary file afterwards; null when there is none
+    };
+    const Case cases[] = {
+        {"complete", fresh.c_str(), true, DurableWrite::kWritten, nullptr},
+        {"write fails half way", "1", false, DurableWrite::kNotWritten, "1"},
+        {"temporary name taken by a folder", fresh.c_str(), true, DurableWrite::kNotCreated, nullptr},
+        {"target held without delete sharing", fresh.c_str(), true, DurableWrite::kNotInPlace, fresh.c_str()},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder scratch;
+        const std::string target = scratch.path() + "wejscie-g.cfg.serial";
+        const std::string temp = target + ".tmp";
+        WriteBytes(target, "old content");
+        if (c.expected == DurableWrite::kNotCreated) std::filesystem::create_directory(temp);
+        // Held longer than the retries for a file held a moment wait.
+        const update_test::ScopedRetryLimit limit(200);
+        driver::Handle holder;
+        if (c.expected == DurableWrite::kNotInPlace) {
+            holder = HoldOpen(target, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+            ASSERT_TRUE(holder) << c.what;
+        }
+        const std::string bytes = c.written;
+        const DurableWrite result = WriteFileDurably(target, [&](std::FILE* file) {
+            return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && c.writeSucceeds;
+        });
+        EXPECT_EQ(result, c.expected) << c.what;
+        EXPECT_EQ(ReadBytes(target), c.expected == DurableWrite::kWritten ? fresh : "old content") << c.what;
+        if (c.expected == DurableWrite::kNotCreated) continue;  // the folder is still there
+        if (c.temporary)
+            EXPECT_EQ(ReadBytes(temp), c.temporary) << c.what;
+        else
+            EXPECT_FALSE(Exists(temp)) << c.what;
+    }
 }
 
 TEST(PutFileInPlace, EndsAsDeleteThenRenameWould) {
