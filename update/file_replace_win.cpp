@@ -18,11 +18,11 @@ bool PutFileInPlace(const std::string& newPath, const std::string& target) {
 DurableWrite WriteFileDurably(const std::string& target, const std::function<bool(std::FILE*)>& write) {
     const std::string temp = target + ".tmp";
     UniqueFile file(std::fopen(temp.c_str(), "wb"));
-    if (!file) return DurableWrite::kNotCreated;
+    if (!file) return DurableWrite::NotCreated;
     // The new content must be on the disk before it takes the old one's name: a rename that
     // reached the disk ahead of the data would leave an empty file after a crash.
     const bool written = write(file.get()) && std::fflush(file.get()) == 0 && _commit(_fileno(file.get())) == 0;
     const bool closed = std::fclose(file.release()) == 0;
-    if (!written || !closed) return DurableWrite::kNotWritten;
-    return PutFileInPlace(temp, target) ? DurableWrite::kWritten : DurableWrite::kNotInPlace;
+    if (!written || !closed) return DurableWrite::NotWritten;
+    return PutFileInPlace(temp, target) ? DurableWrite::Written : DurableWrite::NotInPlace;
 }

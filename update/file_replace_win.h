@@ -13,12 +13,12 @@
 // cannot be replaced (a folder, read-only, or still open without delete sharing).
 bool PutFileInPlace(const std::string& newPath, const std::string& target);
 
-// How far WriteFileDurably got. Target keeps its old content on every result but kWritten.
+// How far WriteFileDurably got. Target keeps its old content on every result but Written.
 enum class DurableWrite {
-    kWritten,     // target holds the new bytes, the temporary file is gone
-    kNotCreated,  // the temporary file could not be created
-    kNotWritten,  // filling, flushing or closing the temporary file failed: it stays as far as written
-    kNotInPlace,  // the temporary file is complete on the disk, but target could not be replaced
+    Written,     // target holds the new bytes, the temporary file is gone
+    NotCreated,  // the temporary file could not be created
+    NotWritten,  // filling, flushing or closing the temporary file failed: it stays as far as written
+    NotInPlace,  // the temporary file is complete on the disk, but target could not be replaced
 };
 
 // Gives target new content that a crash cannot tear: write fills target + ".tmp" (binary, created

@@ -69,9 +69,9 @@ public:
             return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
         });
         // The pass stops on a state it could not write, leaving no temporary file in the game folder.
-        if (result == DurableWrite::kNotWritten || result == DurableWrite::kNotInPlace)
+        if (result == DurableWrite::NotWritten || result == DurableWrite::NotInPlace)
             ::DeleteFileA((path + ".tmp").c_str());
-        return result == DurableWrite::kWritten;
+        return result == DurableWrite::Written;
     }
 };
 

@@ -16,11 +16,11 @@ HistoryWriteResult WriteHistory(const std::string& hisPath, const std::vector<st
         return true;
     });
     // The old history stays in force either way; the next pass truncates the temporary file.
-    if (result == DurableWrite::kNotCreated) return kHistoryNotCreated;
-    if (result == DurableWrite::kNotWritten) return kHistoryNotWritten;
+    if (result == DurableWrite::NotCreated) return kHistoryNotCreated;
+    if (result == DurableWrite::NotWritten) return kHistoryNotWritten;
     // A history that cannot be replaced must not fail the pass: every start would end on the
     // connection-failure title with the game never started. The cost is only that this pass's
     // files are fetched again next time.
-    if (result == DurableWrite::kNotInPlace) StarterTrace("WriteHistory: " + hisPath + " not replaced");
+    if (result == DurableWrite::NotInPlace) StarterTrace("WriteHistory: " + hisPath + " not replaced");
     return kHistoryWritten;
 }

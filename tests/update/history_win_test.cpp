@@ -145,21 +145,21 @@ TEST(WriteFileDurably, ChangesTheTargetOnlyWhenEveryStepSucceeded) {
         const char* temporary;  // the temporary file afterwards; null when there is none
     };
     const Case cases[] = {
-        {"complete", fresh.c_str(), true, DurableWrite::kWritten, nullptr},
-        {"write fails half way", "1", false, DurableWrite::kNotWritten, "1"},
-        {"temporary name taken by a folder", fresh.c_str(), true, DurableWrite::kNotCreated, nullptr},
-        {"target held without delete sharing", fresh.c_str(), true, DurableWrite::kNotInPlace, fresh.c_str()},
+        {"complete", fresh.c_str(), true, DurableWrite::Written, nullptr},
+        {"write fails half way", "1", false, DurableWrite::NotWritten, "1"},
+        {"temporary name taken by a folder", fresh.c_str(), true, DurableWrite::NotCreated, nullptr},
+        {"target held without delete sharing", fresh.c_str(), true, DurableWrite::NotInPlace, fresh.c_str()},
     };
     for (const Case& c : cases) {
         ScratchFolder scratch;
         const std::string target = scratch.path() + "wejscie-g.cfg.serial";
         const std::string temp = target + ".tmp";
         WriteBytes(target, "old content");
-        if (c.expected == DurableWrite::kNotCreated) std::filesystem::create_directory(temp);
+        if (c.expected == DurableWrite::NotCreated) std::filesystem::create_directory(temp);
         // Held longer than the retries for a file held a moment wait.
         const update_test::ScopedRetryLimit limit(200);
         driver::Handle holder;
-        if (c.expected == DurableWrite::kNotInPlace) {
+        if (c.expected == DurableWrite::NotInPlace) {
             holder = HoldOpen(target, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
             ASSERT_TRUE(holder) << c.what;
         }
@@ -168,8 +168,8 @@ TEST(WriteFileDurably, ChangesTheTargetOnlyWhenEveryStepSucceeded) {
             return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && c.writeSucceeds;
         });
         EXPECT_EQ(result, c.expected) << c.what;
-        EXPECT_EQ(ReadBytes(target), c.expected == DurableWrite::kWritten ? fresh : "old content") << c.what;
-        if (c.expected == DurableWrite::kNotCreated) continue;  // the folder is still there
+        EXPECT_EQ(ReadBytes(target), c.expected == DurableWrite::Written ? fresh : "old content") << c.what;
+        if (c.expected == DurableWrite::NotCreated) continue;  // the folder is still there
         if (c.temporary)
             EXPECT_EQ(ReadBytes(temp), c.temporary) << c.what;
         else
