@@ -54,17 +54,74 @@ std::string Lower(std::string text) {
     return text;
 }
 
-// Processes started by process `parent` that still run.
-std::vector<DWORD> ChildrenOf(DWORD parent) {
-    std::vector<DWORD> children;
+// Creation and exit time of a process, 0 when they cannot be read.
+struct Lifetime {
+    ULONGLONG created = 0, exited = 0;
+};
+
+Lifetime LifetimeOf(HANDLE process) {
+    FILETIME created = {}, exited = {}, kernel, user;
+    if (!::GetProcessTimes(process, &created, &exited, &kernel, &user)) return {};
+    auto value = [](const FILETIME& time) { return (ULONGLONG(time.dwHighDateTime) << 32) | time.dwLowDateTime; };
+    return {value(created), value(exited)};
+}
+
+// A process whose parent ID is that of the ended process the fixture waited for.
+struct Child {
+    DWORD pid = 0;
+    std::string image;
+    // Null once it has ended.
+    driver::Handle process;
+    // Milliseconds after the parent's start; negative when it started before the parent.
+    LONGLONG startedMs = 0;
+    // Started while the parent ran: only such a process can be one the parent started.
+    bool isChild = false;
+};
+
+// The processes that name `parentPid` as their parent, of which only those started during the
+// lifetime of `parent` (ended, its handle still held) are really its children. A parent ID is
+// no proof by itself: once a process has ended, Windows and Wine hand its ID out again, and
+// whatever the ID's earlier owner started still names it. Under Wine that includes its services
+// and desktop, which run for the whole session and name the long-ended wineboot.
+std::vector<Child> ChildrenOf(DWORD parentPid, HANDLE parent) {
+    const Lifetime lifetime = LifetimeOf(parent);
+    std::vector<Child> children;
     driver::Handle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     PROCESSENTRY32 entry = {};
     entry.dwSize = sizeof entry;
     for (BOOL more = snapshot && ::Process32First(snapshot.get(), &entry); more;
          more = ::Process32Next(snapshot.get(), &entry)) {
-        if (entry.th32ParentProcessID == parent) children.push_back(entry.th32ProcessID);
+        if (entry.th32ParentProcessID != parentPid) continue;
+        Child child;
+        child.pid = entry.th32ProcessID;
+        child.image = entry.szExeFile;
+        // One that has ended already cannot be opened any more.
+        child.process.reset(::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, child.pid));
+        if (child.process) {
+            const ULONGLONG created = LifetimeOf(child.process.get()).created;
+            child.startedMs = (LONGLONG(created) - LONGLONG(lifetime.created)) / 10000;
+            // Bounded by the exit too: an ID taken over after the snapshot belongs to a process
+            // started after the parent had ended.
+            child.isChild = lifetime.created != 0 && created >= lifetime.created && created <= lifetime.exited;
+        }
+        children.push_back(std::move(child));
     }
     return children;
+}
+
+// For failure messages: every process of the list with its image, ID and start.
+std::string Describe(const std::vector<Child>& children) {
+    std::string text;
+    for (const Child& child : children) {
+        text += "\n  " + child.image + " pid " + std::to_string(child.pid);
+        if (!child.process) {
+            text += ", ended";
+            continue;
+        }
+        text += ", started " + std::to_string(child.startedMs) + " ms after the job";
+        text += child.isChild ? "" : " (not the job's: the ID was reused)";
+    }
+    return text.empty() ? " none" : text;
 }
 
 std::string ImageOfWindow(HWND window) {
@@ -266,13 +323,15 @@ protected:
         DWORD code = 1;
         ::GetExitCodeProcess(m_job.get(), &code);
         EXPECT_EQ(code, 0u);
+        ASSERT_NE(LifetimeOf(m_job.get()).exited, 0u) << "the job's times cannot be read";
         // The batch may have finished already; then it is simply not found.
-        for (const DWORD pid : ChildrenOf(m_jobPid)) {
-            // One that has ended already cannot be opened any more.
-            driver::Handle child(::OpenProcess(SYNCHRONIZE, FALSE, pid));
-            if (child) {
-                EXPECT_EQ(::WaitForSingleObject(child.get(), 20000), WAIT_OBJECT_0) << "batch still running";
-            }
+        const std::vector<Child> children = ChildrenOf(m_jobPid, m_job.get());
+        for (const Child& child : children) {
+            if (!child.process || !child.isChild) continue;
+            EXPECT_EQ(Lower(child.image), "cmd.exe") << "the job starts nothing but the batch";
+            EXPECT_EQ(::WaitForSingleObject(child.process.get(), 20000), WAIT_OBJECT_0)
+                << "batch still running: " << child.image << " pid " << child.pid << "; processes naming job "
+                << m_jobPid << " as parent:" << Describe(children);
         }
         EXPECT_FALSE(Exists(m_places.UninstallerCopy()));
     }
