@@ -1,5 +1,6 @@
 #include "publish/publication_steps.h"
 
+#include <limits>
 #include <map>
 
 #include "publish/cp1250.h"
@@ -152,8 +153,8 @@ void CheckOutputPaths(const Plan& plan, const PublishState& old, const std::stri
     }
 }
 
-std::uint32_t AssignNumbers(const Plan& plan, const PublishState& old, std::uint32_t starterVersion,
-                            std::vector<UnitWork>& work, std::size_t& renumbered) {
+bool AssignNumbers(const Plan& plan, const PublishState& old, std::uint32_t starterVersion, std::vector<UnitWork>& work,
+                   std::uint32_t& serial, std::size_t& renumbered) {
     bool anyNew = false;
     for (std::size_t i = 0; i < plan.units.size(); ++i) {
         const Unit& unit = plan.units[i];
@@ -170,7 +171,9 @@ std::uint32_t AssignNumbers(const Plan& plan, const PublishState& old, std::uint
     }
     // A name that comes back after it was deleted gets a number above all it ever had, so no
     // player's history can hold its line already.
-    return anyNew ? old.serial + 1 : old.serial;
+    if (anyNew && old.serial == std::numeric_limits<std::uint32_t>::max()) return false;
+    serial = anyNew ? old.serial + 1 : old.serial;
+    return true;
 }
 
 void GoneNames(const Plan& plan, const std::vector<SourceFile>& sources, const PublishState& old,

@@ -70,10 +70,12 @@ void CheckOutputPaths(const Plan& plan, const PublishState& old, const std::stri
                       std::vector<std::string>& inTheWay, std::vector<std::string>& problems);
 
 // Gives every unit its number: the launcher's version for its new-version file, the old number
-// for the same content, else one above old.serial. Returns the publication's serial; renumbered
-// counts the units with a new number.
-std::uint32_t AssignNumbers(const Plan& plan, const PublishState& old, std::uint32_t starterVersion,
-                            std::vector<UnitWork>& work, std::size_t& renumbered);
+// for the same content, else one above old.serial. serial gets the publication's serial;
+// renumbered counts the units with a new number. False when a unit needs a new number and
+// old.serial is already the largest a manifest line can carry (4294967295): a number that wrapped
+// round would be one players hold already, and signed launchers would refuse the lower serial.
+bool AssignNumbers(const Plan& plan, const PublishState& old, std::uint32_t starterVersion, std::vector<UnitWork>& work,
+                   std::uint32_t& serial, std::size_t& renumbered);
 
 // Every name players were ever given and no longer get goes to gone; of them, those that would
 // not hit a file players keep (compared case folded, as Windows does) become deletes.

@@ -626,6 +626,11 @@ int Publish(const PublishOptions& options, PublishSummary& summary, std::vector<
         in.plan, in.old, out.root, [&](const std::string& name) { return KindOf(out.Path(name)); }, produced.inTheWay,
         problems);
     if (!problems.empty() || !ProduceUnits(options, startNs, in, out, progress, produced, problems)) return 1;
-    produced.serial = AssignNumbers(in.plan, in.old, options.starterVersion, produced.work, summary.renumbered);
+    if (!AssignNumbers(in.plan, in.old, options.starterVersion, produced.work, produced.serial, summary.renumbered)) {
+        Problem(problems, options.outputFolder,
+                "every file number up to 4294967295 has been handed out (" + std::string(kStateFileName) +
+                    "); new files cannot get a number players do not hold already");
+        return 1;
+    }
     return Commit(options, in, produced, out, summary, problems) ? 0 : 1;
 }

@@ -258,6 +258,31 @@ TEST_F(Publication, LostStateContinuesAboveTheServedNumbers) {
   EXPECT_EQ(summary.warnings.size(), 1u);
 }
 
+// A manifest on the mirrors whose numbers reached the top (edited by hand), then the state lost:
+// numbering must continue above 4294967295, and a number that wrapped round would be one players
+// may hold already, so the publication is refused and the mirrors stay as they were.
+TEST_F(Publication, NumbersThatWouldWrapRoundAreRefused) {
+  Put("a.txt", "a");
+  Put("b.txt", "b");
+  Publish();
+  ASSERT_EQ(unlink((output + "/" + kStateFileName).c_str()), 0);
+  const std::string top = output + "/wejscie-g.cfg";
+  std::string manifest = ReadFileBytes(top);
+  const std::size_t line = manifest.find("file: 1 a.txt");
+  ASSERT_NE(line, std::string::npos);
+  manifest.replace(line, 13, "file: 4294967295 a.txt");
+  FILE* file = fopen(top.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  fwrite(manifest.data(), 1, manifest.size(), file);
+  fclose(file);
+
+  const std::map<std::string, std::string> before = Snapshot();
+  Publish(false);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find("4294967295"), std::string::npos) << problems[0];
+  EXPECT_EQ(Snapshot(), before) << "nothing on the mirrors changed";
+}
+
 // "delete absolete: a" runs before the fetch of a/inner, so a file may become a folder; a folder
 // stays on players' disks after its files are deleted, so it can never become a file.
 TEST_F(Publication, AFileMayBecomeAFolderButNotTheReverse) {

@@ -65,7 +65,9 @@ TEST(PublicationSteps, NumbersGoneNamesAndManifestsFromTheEarlierState) {
   work[1].content = "A";  // a.txt, unchanged
   work[2].content = "C";  // c.txt, back after it was deleted
   std::size_t renumbered = 0;
-  EXPECT_EQ(AssignNumbers(plan, old, 0, work, renumbered), 8u);
+  std::uint32_t serial = 0;
+  EXPECT_TRUE(AssignNumbers(plan, old, 0, work, serial, renumbered));
+  EXPECT_EQ(serial, 8u);
   EXPECT_EQ(renumbered, 2u);
   EXPECT_EQ(work[0].number, 8u);
   EXPECT_EQ(work[1].number, 5u);
@@ -92,8 +94,16 @@ TEST(PublicationSteps, NumbersGoneNamesAndManifestsFromTheEarlierState) {
   old.numbers["OLD.txt"] = {6, "O", "O"};
   old.numbers["c.txt"] = {4, "C", "C"};
   renumbered = 0;
-  EXPECT_EQ(AssignNumbers(plan, old, 0, work, renumbered), 7u);
+  EXPECT_TRUE(AssignNumbers(plan, old, 0, work, serial, renumbered));
+  EXPECT_EQ(serial, 7u);
   EXPECT_EQ(renumbered, 0u);
+
+  // At the largest number a line can carry: the same files still publish, a new one cannot.
+  old.serial = 4294967295u;
+  EXPECT_TRUE(AssignNumbers(plan, old, 0, work, serial, renumbered));
+  EXPECT_EQ(serial, 4294967295u);
+  work[0].content = "O2";
+  EXPECT_FALSE(AssignNumbers(plan, old, 0, work, serial, renumbered));
 }
 
 TEST(PublicationSteps, SignedIncludeLinesCarryTheDigestOfTheManifestBelow) {
