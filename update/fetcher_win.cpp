@@ -308,7 +308,9 @@ public:
 // bcrypt's SHA-256 for the files of a signed publication, on a thread of its own: the fetch hands
 // the bytes over and goes on with the network (or the inflation) while they are hashed, so the
 // check costs about nothing where a second core is free. Blocks of kHashBlock bytes wait in a
-// queue of at most kHashQueue; a full queue makes the fetch wait.
+// queue of at most kHashQueue; a full queue makes the fetch wait. The thread starts with the
+// first full block: a file smaller than one block (most files of a game set) is hashed at
+// Finish on the fetch's own thread, without a thread's start and end for each.
 class CngHash : public FetchHash {
 public:
     ~CngHash() override { Stop(); }
@@ -316,21 +318,16 @@ public:
     bool Start() override {
         Stop();
         m_hash = std::make_unique<CCngSha256>();
-        if (!m_hash->Ready()) return false;
+        m_started = m_hash->Ready();
         m_failed = false;
         m_finishing = false;
         m_block.clear();
         m_block.reserve(kHashBlock);
-        try {
-            m_thread = std::thread([this] { Work(); });
-        } catch (...) {
-            return false;
-        }
-        return true;
+        return m_started;
     }
 
     bool Add(const void* data, std::size_t size) override {
-        if (!m_thread.joinable()) return false;
+        if (!m_started) return false;
         const char* bytes = static_cast<const char*>(data);
         while (size > 0) {
             const std::size_t take = std::min(size, kHashBlock - m_block.size());
@@ -344,7 +341,9 @@ public:
     }
 
     bool Finish(Sha256Digest& digest) override {
-        if (!m_thread.joinable()) return false;
+        if (!m_started) return false;
+        m_started = false;
+        if (!m_thread.joinable()) return m_hash->Update(m_block.data(), m_block.size()) && m_hash->Finish(digest);
         const bool handed = m_block.empty() || Hand();
         Stop();
         return handed && !m_failed && m_hash->Finish(digest);
@@ -356,6 +355,13 @@ private:
 
     // Queues the gathered block; false once hashing failed.
     bool Hand() {
+        if (!m_thread.joinable()) {
+            try {
+                m_thread = std::thread([this] { Work(); });
+            } catch (...) {
+                return false;
+            }
+        }
         std::unique_lock<std::mutex> lock(m_mutex);
         m_changed.wait(lock, [this] { return m_queue.size() < kHashQueue || m_failed; });
         if (m_failed) return false;
@@ -404,6 +410,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::thread m_thread;
+    bool m_started = false;  // Start succeeded and Finish has not come yet
     bool m_failed = false;
     bool m_finishing = false;
 };
