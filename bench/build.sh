@@ -5,6 +5,12 @@
 #   bench_in_wine_session <target> <script arguments>...
 #                                    outside a Wine session: builds the cross target and runs the
 #                                    calling script again in a fresh tools/wine-session
+#   bench_random_file <path> <MiB>   random bytes that do not start like gzip (never unpacked)
+#   bench_start_test_server <root> <host> <ready file> [test_server.py options]...
+#                                    the tests' HTTP server on a free loopback port, serving root
+#                                    as mirror "bench", stopped when the script ends; sets $port
+#                                    and $control
+#   wine_path <unix path>            the path as Wine's Z: drive names it
 work=${STARTER_BENCH_DIR:-/tmp/starter-bench}
 
 bench_build_native() {
@@ -26,3 +32,21 @@ bench_in_wine_session() {
   bench_build_cross "$target"
   exec "$top/tools/wine-session" "$0" "$@"
 }
+
+bench_random_file() {
+  { printf 'x'; head -c $(($2 * 1024 * 1024 - 1)) /dev/urandom; } >"$1"
+}
+
+bench_start_test_server() {
+  local root=$1 host=$2 ready=$3
+  shift 3
+  /usr/bin/python3 "$top/tests/server/test_server.py" --serve "bench=0:$host:$root" "$@" \
+    --ready-file "$ready" >/dev/null &
+  bench_server_pid=$!
+  trap 'kill "$bench_server_pid" 2>/dev/null || true' EXIT
+  for _ in $(seq 200); do [ -s "$ready" ] && break; sleep 0.05; done
+  port=$(sed -n 's/.*bench=\([0-9]*\).*/\1/p' "$ready")
+  control=$(sed -n 's/.*control=\([0-9]*\).*/\1/p' "$ready")
+}
+
+wine_path() { echo "Z:${1//\//\\}"; }

@@ -21,16 +21,9 @@ run="$work/fetch"
 rm -rf "$run"
 mkdir -p "$run/root" "$run/local"
 echo "== $mib MiB of random bytes (not starting like gzip, so nothing is decompressed)"
-{ printf 'x'; head -c $((mib * 1024 * 1024 - 1)) /dev/urandom; } >"$run/root/big.bin"
+bench_random_file "$run/root/big.bin" "$mib"
 
-server_pid=""
-cleanup() { [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true; }
-trap cleanup EXIT
-/usr/bin/python3 "$top/tests/server/test_server.py" --serve "bench=0:$host:$run/root" \
-  --ready-file "$run/ready" >/dev/null &
-server_pid=$!
-for _ in $(seq 200); do [ -s "$run/ready" ] && break; sleep 0.05; done
-port=$(sed -n 's/.*bench=\([0-9]*\).*/\1/p' "$run/ready")
+bench_start_test_server "$run/root" "$host" "$run/ready"
 url="http://127.0.0.1:$port/g/big.bin"
 
 echo "== curl -o (reference)"
@@ -39,7 +32,6 @@ cmp -s "$run/local/curl.bin" "$run/root/big.bin" || echo "curl: the copy differs
 rm -f "$run/local/curl.bin"
 
 echo "== under Wine: bare WinINet loop, alone and with a send per chunk; FetchFile with the progress window, an idle receiver, no window"
-wine_path() { echo "Z:${1//\//\\}"; }
 FETCH_BENCH_URL="$url" FETCH_BENCH_HOST="$host" FETCH_BENCH_ROUNDS="$rounds" \
   FETCH_BENCH_TARGET="$(wine_path "$run/local/big.bin")" FETCH_BENCH_RESULTS="$(wine_path "$run/results")" \
   wine "$work/cross/bench/fetch_bench.exe" </dev/null >/dev/null 2>&1 || true

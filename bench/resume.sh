@@ -20,19 +20,10 @@ bench_in_wine_session fetch_bench "$@"
 run="$work/resume"
 rm -rf "$run"
 mkdir -p "$run/root" "$run/local"
-{ printf 'x'; head -c $((mib * 1024 * 1024 - 1)) /dev/urandom; } >"$run/root/big.bin"
+bench_random_file "$run/root/big.bin" "$mib"
 
-server_pid=""
-cleanup() { [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true; }
-trap cleanup EXIT
-/usr/bin/python3 "$top/tests/server/test_server.py" --serve "bench=0:$host:$run/root" --log "$run/log" \
-  --ready-file "$run/ready" >/dev/null &
-server_pid=$!
-for _ in $(seq 200); do [ -s "$run/ready" ] && break; sleep 0.05; done
-port=$(sed -n 's/.*bench=\([0-9]*\).*/\1/p' "$run/ready")
-control=$(sed -n 's/.*control=\([0-9]*\).*/\1/p' "$run/ready")
+bench_start_test_server "$run/root" "$host" "$run/ready" --log "$run/log"
 url="http://127.0.0.1:$port/g/big.bin"
-wine_path() { echo "Z:${1//\//\\}"; }
 
 fetch_once() {  # fetch_once <label> <rule fields>
   curl -s -X POST -d "{\"path\": \"/g/big.bin\", \"mode\": \"reset\", \"after\": $((every * 1024 * 1024))$2}" \

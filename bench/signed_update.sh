@@ -21,23 +21,15 @@ run="$work/signed"
 rm -rf "$run"
 mkdir -p "$run/game" "$run/dest"
 echo "== $mib MiB of random bytes, published signed"
-{ printf 'x'; head -c $((mib * 1024 * 1024 - 1)) /dev/urandom; } >"$run/game/big.bin"
+bench_random_file "$run/game/big.bin" "$mib"
 "$work/native/publish/publish" keygen "$run/key.pem" "$run/key.pub"
 "$work/native/publish/publish" -q --no-progress --sign-key "$run/key.pem" "$run/game" "$run/root"
 rm -rf "$run/game"
 grep '^file:' "$run/root/wejscie-g.cfg"
 
-server_pid=""
-cleanup() { [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true; }
-trap cleanup EXIT
-/usr/bin/python3 "$top/tests/server/test_server.py" --serve "bench=0:$host:$run/root" \
-  --ready-file "$run/ready" >/dev/null &
-server_pid=$!
-for _ in $(seq 200); do [ -s "$run/ready" ] && break; sleep 0.05; done
-port=$(sed -n 's/.*bench=\([0-9]*\).*/\1/p' "$run/ready")
+bench_start_test_server "$run/root" "$host" "$run/ready"
 
 echo "== under Wine: UpdateGameSet unsigned and signed, $rounds rounds"
-wine_path() { echo "Z:${1//\//\\}"; }
 BENCH_BASE_URL="http://127.0.0.1:$port/g/" BENCH_HOST="$host" BENCH_ROUNDS="$rounds" BENCH_BYTES=$((mib * 1048576)) \
   BENCH_KEY="$(cat "$run/key.pub")" BENCH_DEST="$(wine_path "$run/dest")\\" BENCH_RESULTS="$(wine_path "$run/results")" \
   wine "$work/cross/bench/signed_update_bench.exe" </dev/null >/dev/null 2>&1 || true

@@ -16,7 +16,6 @@ rounds=${UNINSTALL_BENCH_ROUNDS:-3}
 bench_in_wine_session uninstall_bench "$@"
 
 run="$work/uninstall"
-wine_path() { echo "Z:${1//\//\\}"; }
 make_tree() {  # make_tree <folder>: 100 files of 1-4 KiB per folder, folders two levels deep
   python3 - "$1" "$files" <<'PY'
 import os, random, sys

@@ -61,7 +61,6 @@ done
 diff -rq "$run/curl/data" "$run/root/data" >/dev/null || { echo "curl: the copies differ"; exit 1; }
 
 echo "== UpdateGameSet under Wine"
-wine_path() { echo "Z:${1//\//\\}"; }
 wine "$work/cross/bench/update_run_bench.exe" "$(wine_path "$run/wine")" "$base" "$host" "$rounds" \
   </dev/null 2>/dev/null | tr -d '\r' | tee "$run/results"
 diff -rq "$run/wine/1/data" "$run/root/data" >/dev/null || { echo "UpdateGameSet: the copies differ"; exit 1; }

@@ -54,27 +54,6 @@ std::string DownloadsFolder() { return UserProfile() + "\\Downloads"; }
 std::string DesktopFolder() { return ShellFolder(CSIDL_DESKTOPDIRECTORY); }
 std::string ProgramsFolder() { return ShellFolder(CSIDL_PROGRAMS); }
 
-LinkProperties LoadLink(const std::string& linkPath) {
-    LinkProperties properties;
-    ::CoInitialize(nullptr);
-    IShellLinkA* link = nullptr;
-    IPersistFile* file = nullptr;
-    if (SUCCEEDED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                                     reinterpret_cast<void**>(&link))) &&
-        SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
-        SUCCEEDED(file->Load(Widen(linkPath).c_str(), STGM_READ))) {
-        properties.loaded = true;
-        char text[INFOTIPSIZE];
-        if (SUCCEEDED(link->GetPath(text, MAX_PATH, nullptr, SLGP_RAWPATH))) properties.target = text;
-        if (SUCCEEDED(link->GetArguments(text, sizeof text))) properties.arguments = text;
-        if (SUCCEEDED(link->GetDescription(text, sizeof text))) properties.description = text;
-        if (SUCCEEDED(link->GetWorkingDirectory(text, MAX_PATH))) properties.workingFolder = text;
-    }
-    if (file) file->Release();
-    if (link) link->Release();
-    return properties;
-}
-
 HWND WaitFolderPage(DWORD pid, DWORD timeoutMs) {
     for (const DWORD start = ::GetTickCount();; ::Sleep(20)) {
         if (HWND page = FindDialog(pid, 1001, 1005)) return page;

@@ -30,15 +30,8 @@ using test_files::ReadLines;
 using test_files::RemoveAll;
 using test_files::WriteBytes;
 
-// What a shortcut file records; loaded through the shell's link object.
-struct LinkProperties {
-    bool loaded = false;
-    std::string target;
-    std::string arguments;
-    std::string description;
-    std::string workingFolder;
-};
-LinkProperties LoadLink(const std::string& linkPath);
+using test_files::LinkProperties;
+using test_files::LoadLink;
 
 // The install-folder page and the progress window of process `pid`: top-level dialogs told apart
 // by their controls (both carry the title "Instalator Tarmelo Zabaweko").

@@ -23,29 +23,10 @@ DWORD LinkFlags(const std::string& linkPath) {
   return flags;
 }
 
-struct LinkProperties {
-  std::string target;
-  std::string arguments;
-  std::string description;
-  std::string workingFolder;
-};
-
-LinkProperties LoadLink(const std::string& linkPath) {
-  LinkProperties properties;
-  ComPtr<IShellLinkA> link;
-  ComPtr<IPersistFile> file;
-  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                              link.put_void())) ||
-      FAILED(link->QueryInterface(IID_IPersistFile, file.put_void())) ||
-      FAILED(file->Load(Widen(linkPath).c_str(), STGM_READ))) {
-    ADD_FAILURE() << "cannot load " << linkPath;
-    return properties;
-  }
-  char text[INFOTIPSIZE];
-  if (SUCCEEDED(link->GetPath(text, MAX_PATH, nullptr, SLGP_RAWPATH))) properties.target = text;
-  if (SUCCEEDED(link->GetArguments(text, sizeof text))) properties.arguments = text;
-  if (SUCCEEDED(link->GetDescription(text, sizeof text))) properties.description = text;
-  if (SUCCEEDED(link->GetWorkingDirectory(text, MAX_PATH))) properties.workingFolder = text;
+// Loads the link, failing the test when it cannot be loaded.
+test_files::LinkProperties LoadLink(const std::string& linkPath) {
+  const test_files::LinkProperties properties = test_files::LoadLink(linkPath);
+  if (!properties.loaded) ADD_FAILURE() << "cannot load " << linkPath;
   return properties;
 }
 
@@ -72,7 +53,7 @@ TEST_F(CreateShellLinkTest, RecordsTargetArgumentsDescriptionAndWorkingFolder) {
   const std::string description = launcher + " /uninstall";
   ASSERT_EQ(CreateShellLink(launcher, linkPath, description, "/uninstall"), S_OK);
 
-  const LinkProperties link = LoadLink(linkPath);
+  const test_files::LinkProperties link = LoadLink(linkPath);
   EXPECT_EQ(link.target, launcher);
   EXPECT_EQ(link.arguments, "/uninstall");
   EXPECT_EQ(link.description, description);
@@ -85,7 +66,7 @@ TEST_F(CreateShellLinkTest, WithoutArgumentsTheLinkRecordsNone) {
   const std::string linkPath = m_temp.path() + "Tarmelo Zabaweko Bazaro.lnk";
   ASSERT_EQ(CreateShellLink(launcher, linkPath, launcher, nullptr), S_OK);
 
-  const LinkProperties link = LoadLink(linkPath);
+  const test_files::LinkProperties link = LoadLink(linkPath);
   EXPECT_EQ(link.target, launcher);
   EXPECT_EQ(link.arguments, "");
   EXPECT_EQ(link.description, launcher);
@@ -99,7 +80,7 @@ TEST_F(CreateShellLinkTest, OverwritesAnExistingLink) {
   ASSERT_EQ(CreateShellLink(oldLauncher, linkPath, "old one", "/uninstall"), S_OK);
   ASSERT_EQ(CreateShellLink(newLauncher, linkPath, "new one", nullptr), S_OK);
 
-  const LinkProperties link = LoadLink(linkPath);
+  const test_files::LinkProperties link = LoadLink(linkPath);
   EXPECT_EQ(link.target, newLauncher);
   EXPECT_EQ(link.description, "new one");
   EXPECT_EQ(link.workingFolder, m_temp.path() + "new");

@@ -281,25 +281,6 @@ bool WaitFor(Condition condition, DWORD timeoutMs) {
     }
 }
 
-// Target and arguments of a shortcut, read through the shell's link object.
-std::pair<std::string, std::string> LinkCommand(const std::string& linkPath) {
-    std::pair<std::string, std::string> command;
-    ::CoInitialize(nullptr);
-    IShellLinkA* link = nullptr;
-    IPersistFile* file = nullptr;
-    if (SUCCEEDED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                                     reinterpret_cast<void**>(&link))) &&
-        SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
-        SUCCEEDED(file->Load(Widen(linkPath).c_str(), STGM_READ))) {
-        char text[INFOTIPSIZE];
-        if (SUCCEEDED(link->GetPath(text, MAX_PATH, nullptr, SLGP_RAWPATH))) command.first = text;
-        if (SUCCEEDED(link->GetArguments(text, sizeof text))) command.second = text;
-    }
-    if (file) file->Release();
-    if (link) link->Release();
-    return command;
-}
-
 class AppsEntry : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -380,8 +361,10 @@ TEST_F(AppsEntry, InstallRegistersTheProductAndItsUninstallStringRemovesIt) {
     EXPECT_EQ(EntryNumber("EstimatedSize"), (bytes + 1023) / 1024);
 
     // The same command as the Start-menu uninstall shortcut.
-    const auto link = LinkCommand(ShellFolder(CSIDL_PROGRAMS) + "\\Tarmelo Zabaweko\\Bazaro\\Uninstall.lnk");
-    EXPECT_EQ(EntryText("UninstallString"), "\"" + link.first + "\" " + link.second);
+    const test_files::LinkProperties link =
+        test_files::LoadLink(ShellFolder(CSIDL_PROGRAMS) + "\\Tarmelo Zabaweko\\Bazaro\\Uninstall.lnk");
+    EXPECT_TRUE(link.loaded);
+    EXPECT_EQ(EntryText("UninstallString"), "\"" + link.target + "\" " + link.arguments);
 
     EXPECT_TRUE(Listed(m_scratch)) << "Wine's Apps & features does not list the product";
 

@@ -2,8 +2,11 @@
 
 #include <windows.h>
 #include <shlobj.h>
+#include <shobjidl.h>
 
 #include <algorithm>
+
+#include "platform/handles.h"
 
 namespace test_files {
 
@@ -133,6 +136,24 @@ std::wstring Widen(const std::string& text) {
     wide.resize(::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0],
                                       static_cast<int>(wide.size())));
     return wide;
+}
+
+LinkProperties LoadLink(const std::string& linkPath) {
+    LinkProperties properties;
+    ::CoInitialize(nullptr);
+    ComPtr<IShellLinkA> link;
+    ComPtr<IPersistFile> file;
+    if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, link.put_void())) ||
+        FAILED(link->QueryInterface(IID_IPersistFile, file.put_void())) ||
+        FAILED(file->Load(Widen(linkPath).c_str(), STGM_READ)))
+        return properties;
+    properties.loaded = true;
+    char text[INFOTIPSIZE];
+    if (SUCCEEDED(link->GetPath(text, MAX_PATH, nullptr, SLGP_RAWPATH))) properties.target = text;
+    if (SUCCEEDED(link->GetArguments(text, sizeof text))) properties.arguments = text;
+    if (SUCCEEDED(link->GetDescription(text, sizeof text))) properties.description = text;
+    if (SUCCEEDED(link->GetWorkingDirectory(text, MAX_PATH))) properties.workingFolder = text;
+    return properties;
 }
 
 }  // namespace test_files

@@ -51,4 +51,15 @@ void RemoveAll(const std::string& path);
 // text (in the ANSI code page) as UTF-16, for the wide Windows calls.
 std::wstring Widen(const std::string& text);
 
+// What a shortcut file records, read through the shell's link object (COM is initialised on the
+// calling thread first); loaded is false when the file cannot be loaded as a link.
+struct LinkProperties {
+    bool loaded = false;
+    std::string target;
+    std::string arguments;
+    std::string description;
+    std::string workingFolder;
+};
+LinkProperties LoadLink(const std::string& linkPath);
+
 }  // namespace test_files
