@@ -189,7 +189,7 @@ FetchResult FetchEngine::Attempt(const std::string& localPath, const std::string
             if (inflatedResult != 0 || !check.Matches()) {
                 m_files.Remove(inflated);
                 // Bytes other than the signed ones are a failed fetch, not a local fault.
-                return inflatedResult == 0 || inflatedResult == -12 ? kFetchFailed : kFetchLocalFile;
+                return inflatedResult == 0 || inflatedResult == kGunzipStoppedByObserver ? kFetchFailed : kFetchLocalFile;
             }
         } else if (m_files.Gunzip(transfer.Path(), inflated) != 0) {
             m_files.Remove(inflated);

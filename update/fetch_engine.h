@@ -72,11 +72,12 @@ public:
     virtual bool ReadHead(const std::string& path, unsigned char* head, std::size_t room, std::size_t& length) = 0;
     // GunzipFile's contract.
     virtual int Gunzip(const std::string& source, const std::string& target) = 0;
-    // The same, each inflated piece shown to observer before it is written (GunzipFile's -12 when
-    // it refuses one). Files that cannot show the pieces refuse: a signed file then fails.
+    // The same, each inflated piece shown to observer before it is written
+    // (kGunzipStoppedByObserver when it refuses one). Files that cannot show the pieces refuse: a
+    // signed file then fails.
     virtual int Gunzip(const std::string& /*source*/, const std::string& /*target*/,
                        InflatedBytesObserver& /*observer*/) {
-        return -12;
+        return kGunzipStoppedByObserver;
     }
     // Puts the complete file in place of target so that a crash leaves one of the two whole.
     virtual bool PutInPlace(const std::string& complete, const std::string& target) = 0;

@@ -55,12 +55,10 @@ private:
 
 bool WriteAll(std::FILE* target, std::size_t size) { return std::fwrite(g_output, 1, size, target) == size; }
 
-constexpr int kStoppedByObserver = -12;
-
 int Inflate(std::FILE* source, std::FILE* target, InflatedBytesObserver* observer) {
     // The observer sees every piece before it is written, so a stop leaves nothing past it.
     const auto emit = [&](std::size_t size) {
-        if (observer && size > 0 && !observer->Take(g_output, size)) return kStoppedByObserver;
+        if (observer && size > 0 && !observer->Take(g_output, size)) return kGunzipStoppedByObserver;
         return WriteAll(target, size) ? 0 : -2;
     };
     std::size_t got = std::fread(g_input, 1, kInputChunk, source);

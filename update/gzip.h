@@ -25,7 +25,11 @@ public:
     virtual bool Take(const void* data, std::size_t size) = 0;
 };
 
-// GunzipFile, each piece of output shown to observer before it is written; -12 when the
-// observer stopped it (the target is then removed, like after any failure).
+// GunzipFile's result when its observer stopped the inflation.
+inline constexpr int kGunzipStoppedByObserver = -12;
+
+// GunzipFile, each piece of output shown to observer before it is written;
+// kGunzipStoppedByObserver when the observer stopped it (the target is then removed, like after
+// any failure).
 int GunzipFile(const std::string& source, const std::string& target, InflatedBytesObserver& observer,
                bool toDisk = false);

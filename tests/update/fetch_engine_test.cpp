@@ -249,7 +249,7 @@ public:
         for (std::size_t at = 0; at < out.size(); at += 4096) {
             if (!observer.Take(out.data() + at, std::min<std::size_t>(4096, out.size() - at))) {
                 files.erase(target);
-                return -12;
+                return kGunzipStoppedByObserver;
             }
         }
         return 0;
